@@ -1,0 +1,128 @@
+#ifndef TANDREL_FRAMEWORK_CODES_H
+#define TANDREL_FRAMEWORK_CODES_H
+
+// The four numberings scripts pass in. They are part of the external interface: never renumber.
+
+// Value type codes: family (4 real, 12 complex, 16 integer, 32 boolean) plus shape
+// (0 scalar, 1 vector, 2 matrix).
+enum : int {
+  VAR_DOUBLE = 4,
+  VAR_VEC = 5,
+  VAR_MAT = 6,
+  VAR_COMPLEX = 12,
+  VAR_CVEC = 13,
+  VAR_CMAT = 14,
+  VAR_INT = 16,
+  VAR_IVEC = 17,
+  VAR_IMAT = 18,
+  VAR_BOOL = 32,
+  VAR_BVEC = 33,
+  VAR_BMAT = 34,
+};
+
+// Block type codes, read by the factory.
+enum : int {
+  SCI_BLOCK_FIR = 1,
+  SCI_BLOCK_FIR_X = 2,
+  SCI_BLOCK_LFSR = 3,
+  SCI_BLOCK_COUNTER = 4,
+  SCI_BLOCK_LSR = 5,
+  SCI_BLOCK_BERT = 6,
+  SCI_BLOCK_QAM_MOD = 7,
+  SCI_BLOCK_QAM_DEM = 8,
+  SCI_BLOCK_BIN2INT = 9,
+  SCI_BLOCK_INT2BIN = 10,
+  SCI_BLOCK_RMS = 11,
+  SCI_BLOCK_RMS_X = 12,
+  SCI_BLOCK_WGN = 13,
+  SCI_BLOCK_WGN_X = 14,
+  SCI_BLOCK_FIR_UP = 15,
+  SCI_BLOCK_FIR_UP_X = 16,
+  SCI_BLOCK_AMP = 17,
+  SCI_BLOCK_AMP_X = 18,
+  SCI_BLOCK_MIX = 19,
+  SCI_BLOCK_MIX_X = 20,
+  SCI_BLOCK_NCO = 21,
+  SCI_BLOCK_VCO = 22,
+  SCI_BLOCK_EJP = 23,
+  SCI_BLOCK_AP2IQ = 24,
+  SCI_BLOCK_IQ2AP = 25,
+  SCI_BLOCK_CIRCBUFF = 26,
+  SCI_BLOCK_CIRCBUFF_X = 27,
+  SCI_BLOCK_PSK_MOD = 28,
+  SCI_BLOCK_PSK_DEM = 29,
+  SCI_BLOCK_SRC = 30,
+  SCI_BLOCK_SRC_X = 31,
+  SCI_BLOCK_CASDEC_X = 32,
+  SCI_BLOCK_COFDM_MOD = 33,
+  SCI_BLOCK_COFDM_DEM = 34,
+  SCI_BLOCK_COFDM_MAP = 35,
+  SCI_BLOCK_COFDM_DEMAP = 36,
+  SCI_BLOCK_COFDM_SEL = 37,
+  SCI_BLOCK_BINBUFF = 38,
+  SCI_BLOCK_PAM_MOD = 39,
+  SCI_BLOCK_PAM_DEM = 40,
+  SCI_BLOCK_TEDG_X = 41,
+};
+constexpr int SCI_BLOCK_TYPE_COUNT = 41;
+
+// Parameter codes, shared by set and get of every block. Code 6 has no name.
+enum : int {
+  SCI_TYPE = 0,
+  SCI_SIZE = 1,
+  SCI_OUTPUT = 2,
+  SCI_STATE = 3,
+  SCI_TAPS = 4,
+  SCI_PARAM_N = 5,
+  SCI_SYMBOL_SIZE = 7,
+  SCI_RESET_STATE = 8,
+  SCI_PRBS = 9,
+  SCI_LENGTH = 10,
+  SCI_THRESHOLD = 11,
+  SCI_FSM = 12,
+  SCI_ADR = 13,
+  SCI_CNT = 14,
+  SCI_ACC_CNT = 15,
+  SCI_METRICS = 16,
+  SCI_SCALE = 17,
+  SCI_MSB_FLAG = 18,
+  SCI_SIGMA = 19,
+  SCI_MEAN = 20,
+  SCI_GAIN = 21,
+  SCI_OFFSET = 22,
+  SCI_ACC = 23,
+  SCI_VEC = 24,
+  SCI_PEEK_VEC = 25,
+  SCI_PEEK_REV_VEC = 26,
+  SCI_N_OF_ELEM = 27,
+  SCI_WIN_TYPE = 28,
+  SCI_DECIMATOR_ORDER = 29,
+  SCI_COFDM_NFFT = 30,
+  SCI_COFDM_CP = 31,
+  SCI_COFDM_QAM_SIZE = 32,
+  SCI_COFDM_PILOT_LEVEL = 33,
+  SCI_COFDM_DATA_CARRIERS = 34,
+  SCI_COFDM_PILOTS_CARRIERS = 35,
+  SCI_COFDM_ZERO_CARRIERS = 36,
+  SCI_COFDM_SEL_CARRIERS = 37,
+  SCI_COFDM_DATA = 38,
+  SCI_COFDM_PILOTS = 39,
+  SCI_COFDM_CARRIERS = 40,
+  SCI_COFDM_SYMBOL = 41,
+  SCI_COFDM_SELECTED = 42,
+  SCI_REVERSE_FLAG = 43,
+  SCI_POLY = 44,
+  SCI_SINGLETON = 45,
+  SCI_DECIMATOR_RATE = 46,
+  SCI_MODE = 47,
+  SCI_QUANT = 48,
+};
+
+// Command codes for exec.
+enum : int {
+  SCI_RESET = 1,
+  SCI_SYNC = 2,
+  SCI_CLEAR_CNT = 3,
+};
+
+#endif

@@ -1,0 +1,105 @@
+#ifndef TANDREL_FRAMEWORK_VALUES_H
+#define TANDREL_FRAMEWORK_VALUES_H
+
+#include <complex>
+#include <memory>
+
+#include <itpp/itbase.h>
+
+#include "framework/codes.h"
+#include "framework/errors.h"
+
+namespace SCI {
+
+// A value passed between the guarded layer and a block. Blocks read arguments only through
+// the twelve conversions, which return copies or throw sci_exception.
+class sci_var {
+ public:
+  virtual ~sci_var() = default;
+  virtual int get_type() const = 0;
+  virtual int get_rows() const = 0;
+  virtual int get_cols() const = 0;
+  virtual bool get_bool() const = 0;
+  virtual itpp::bvec get_bvec() const = 0;
+  virtual itpp::bmat get_bmat() const = 0;
+  virtual int get_int() const = 0;
+  virtual itpp::ivec get_ivec() const = 0;
+  virtual itpp::imat get_imat() const = 0;
+  virtual double get_double() const = 0;
+  virtual itpp::vec get_vec() const = 0;
+  virtual itpp::mat get_mat() const = 0;
+  virtual std::complex<double> get_complex() const = 0;
+  virtual itpp::cvec get_cvec() const = 0;
+  virtual itpp::cmat get_cmat() const = 0;
+};
+
+#define TANDREL_SCI_VAR_OPERATIONS                                  \
+  int get_type() const override;                                    \
+  int get_rows() const override;                                    \
+  int get_cols() const override;                                    \
+  bool get_bool() const override;                                   \
+  itpp::bvec get_bvec() const override;                             \
+  itpp::bmat get_bmat() const override;                             \
+  int get_int() const override;                                     \
+  itpp::ivec get_ivec() const override;                             \
+  itpp::imat get_imat() const override;                             \
+  double get_double() const override;                               \
+  itpp::vec get_vec() const override;                               \
+  itpp::mat get_mat() const override;                               \
+  std::complex<double> get_complex() const override;                \
+  itpp::cvec get_cvec() const override;                             \
+  itpp::cmat get_cmat() const override;
+
+#define TANDREL_SCI_VAR_CLASS(name, value_type, initial) \
+  class name : public sci_var {                           \
+   public:                                                \
+    TANDREL_SCI_VAR_OPERATIONS                            \
+    value_type value initial;                             \
+  };
+
+TANDREL_SCI_VAR_CLASS(sci_var_double, double, )
+TANDREL_SCI_VAR_CLASS(sci_var_vec, itpp::vec, )
+TANDREL_SCI_VAR_CLASS(sci_var_mat, itpp::mat, )
+TANDREL_SCI_VAR_CLASS(sci_var_complex, std::complex<double>, = std::complex<double>())
+TANDREL_SCI_VAR_CLASS(sci_var_cvec, itpp::cvec, )
+TANDREL_SCI_VAR_CLASS(sci_var_cmat, itpp::cmat, )
+TANDREL_SCI_VAR_CLASS(sci_var_int, int, )
+TANDREL_SCI_VAR_CLASS(sci_var_ivec, itpp::ivec, )
+TANDREL_SCI_VAR_CLASS(sci_var_imat, itpp::imat, )
+TANDREL_SCI_VAR_CLASS(sci_var_bool, bool, )
+TANDREL_SCI_VAR_CLASS(sci_var_bvec, itpp::bvec, )
+TANDREL_SCI_VAR_CLASS(sci_var_bmat, itpp::bmat, )
+
+#undef TANDREL_SCI_VAR_CLASS
+#undef TANDREL_SCI_VAR_OPERATIONS
+
+// A new result value of class V holding v. Blocks return results through these.
+template <class V, class T>
+V* make_var(const T& v) {
+  auto* r = new V;
+  r->value = v;
+  return r;
+}
+inline sci_var* new_int(int v) { return make_var<sci_var_int>(v); }
+inline sci_var* new_double(double v) { return make_var<sci_var_double>(v); }
+inline sci_var* new_bool(bool v) { return make_var<sci_var_bool>(v); }
+inline sci_var* new_complex(std::complex<double> v) { return make_var<sci_var_complex>(v); }
+inline sci_var* new_vec(const itpp::vec& v) { return make_var<sci_var_vec>(v); }
+inline sci_var* new_cvec(const itpp::cvec& v) { return make_var<sci_var_cvec>(v); }
+inline sci_var* new_ivec(const itpp::ivec& v) { return make_var<sci_var_ivec>(v); }
+inline sci_var* new_bvec(const itpp::bvec& v) { return make_var<sci_var_bvec>(v); }
+inline sci_var* new_mat(const itpp::mat& v) { return make_var<sci_var_mat>(v); }
+inline sci_var* new_cmat(const itpp::cmat& v) { return make_var<sci_var_cmat>(v); }
+inline sci_var* new_imat(const itpp::imat& v) { return make_var<sci_var_imat>(v); }
+inline sci_var* new_bmat(const itpp::bmat& v) { return make_var<sci_var_bmat>(v); }
+
+// Truncation toward zero of a real number to a 32-bit integer. Numbers outside the range
+// (and NaN) give INT_MIN, as the x86 conversion instruction does, instead of undefined behaviour.
+int truncate_to_int(double x);
+
+// The bit conversion: 0 and 1 become bits, anything else fails through the IT++ error path.
+itpp::bin to_bit(int x);
+
+}  // namespace SCI
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef TANDREL_FRAMEWORK_WRAPPER_SUPPORT_H
+#define TANDREL_FRAMEWORK_WRAPPER_SUPPORT_H
+
+// Plumbing the block wrappers share: unknown-code errors and the clocked hold rule.
+
+#include <memory>
+
+#include "framework/block.h"
+
+namespace SCI {
+
+// Unknown parameter or command: the message is the block's literal ("sci_fir::set - unknown
+// param" and the like).
+[[noreturn]] inline void refuse_code(const char* msg, int info = 0) { throw sci_exception(msg, info); }
+
+// The hold rule for one output element per clock: where ce(i) is 1, held := step(i); every
+// output element is the held value after that. Returns the output vector.
+template <class T, class Step>
+itpp::Vec<T> run_clocked(const itpp::bvec& ce, T& held, Step&& step) {
+  itpp::Vec<T> y(ce.size());
+  for (int i = 0; i < ce.size(); ++i) {
+    if (ce(i) == itpp::bin(1)) held = step(i);
+    y(i) = held;
+  }
+  return y;
+}
+
+// Writes row i of y from a held output of several elements; a length that differs from the
+// row's is IT++'s size error (checked here: Debian's IT++ does not check it).
+template <class T>
+void set_output_row(itpp::Mat<T>& y, int i, const itpp::Vec<T>& row) {
+  if (row.size() != y.cols()) raise_itpp_error("Mat<>::set_row(): Wrong size of input vector");
+  y.set_row(i, row);
+}
+
+// The hold rule for one output row of width columns per clock: where ce(i) is 1,
+// held := step(i); every row is the held output after that.
+template <class T, class Step>
+itpp::Mat<T> run_clocked_rows(const itpp::bvec& ce, int width, itpp::Vec<T>& held, Step&& step) {
+  itpp::Mat<T> y(ce.size(), width);
+  for (int i = 0; i < ce.size(); ++i) {
+    if (ce(i) == itpp::bin(1)) held = step(i);
+    set_output_row(y, i, held);
+  }
+  return y;
+}
+
+}  // namespace SCI
+
+#endif

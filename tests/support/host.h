@@ -1,0 +1,112 @@
+#ifndef TANDREL_TESTS_SUPPORT_HOST_H
+#define TANDREL_TESTS_SUPPORT_HOST_H
+
+// A small test host: it drives blocks through the guarded layer with records, the way the
+// host adapters do, and turns results back into values.
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/guarded.h"
+
+namespace test_host {
+
+// A host value: buffers in the build's record layout and a record pointing at them.
+class host_value {
+ public:
+  host_value(double v);
+  host_value(int v);
+  host_value(bool v);
+  host_value(std::complex<double> v);
+  host_value(const itpp::vec& v);
+  host_value(const itpp::cvec& v);
+  host_value(const itpp::ivec& v);
+  host_value(const itpp::bvec& v);
+  host_value(const itpp::mat& v);
+  host_value(const itpp::cmat& v);
+  host_value(const itpp::imat& v);
+  host_value(const itpp::bmat& v);
+  // Raw elements with any code and shape, to build records the blocks must refuse.
+  static host_value raw(int sci_type, int rows, int cols, std::vector<double> re, std::vector<double> im = {});
+
+  host_value(const host_value& other);
+  host_value& operator=(const host_value&) = delete;
+
+  var_struct* record() { return &rec_; }
+
+ private:
+  host_value() = default;
+  void point_record();
+
+  std::vector<double> re_, im_;
+  std::vector<std::int32_t> ints_;
+  std::vector<unsigned char> bytes_;  // Python layout only
+  var_struct rec_{};
+};
+
+// The error record after a call.
+struct report {
+  int flag;
+  int info;
+  std::string text;
+};
+report last_report();
+void clear_error_flag();
+
+// A guarded call failed where the test expected success.
+class call_failed : public std::runtime_error {
+ public:
+  explicit call_failed(const report& r);
+  report rep;
+};
+
+// Copies a successful result record into host buffers, rebuilds the value from them and
+// deletes the result: what a host adapter does, checked end to end.
+std::unique_ptr<SCI::sci_var> fetch(var_struct result);
+
+// Runs fn with standard output captured and returns what it printed.
+std::string capture_stdout(const std::function<void()>& fn);
+
+// One block, created through the guarded layer and destroyed with the object. The plain
+// operations throw call_failed when the guarded call reports a failure; the try_ forms
+// return the report (flag 0 on success) and keep the result, if any, in *out.
+class block {
+ public:
+  explicit block(int type);
+  ~block();
+  block(const block&) = delete;
+  block& operator=(const block&) = delete;
+
+  void* handle() const { return handle_; }
+
+  void set(int param, host_value v);
+  std::unique_ptr<SCI::sci_var> get(int param);
+  void exec(int command);
+  std::unique_ptr<SCI::sci_var> gen(host_value ce);
+  std::unique_ptr<SCI::sci_var> proc(host_value ce, host_value x);
+
+  report try_set(int param, host_value v);
+  report try_get(int param, std::unique_ptr<SCI::sci_var>* out = nullptr);
+  report try_exec(int command);
+  report try_gen(host_value ce, std::unique_ptr<SCI::sci_var>* out = nullptr);
+  report try_proc(host_value ce, host_value x, std::unique_ptr<SCI::sci_var>* out = nullptr);
+
+ private:
+  void* handle_;
+};
+
+// Random test data with a fixed seed per call site.
+itpp::vec random_vec(int n, unsigned seed);
+itpp::cvec random_cvec(int n, unsigned seed);
+itpp::bvec random_bits(int n, unsigned seed, double p_one = 0.5);
+// Random cut points splitting [0, n) into chunks (some may be empty).
+std::vector<int> random_cuts(int n, unsigned seed, int max_chunks = 6);
+
+}  // namespace test_host
+
+#endif
