@@ -30,6 +30,12 @@ inline itpp::bmat ceio(std::initializer_list<std::pair<int, int>> rows) {
   return m;
 }
 
+// An IT++ vector of the values listed.
+template <class T>
+itpp::Vec<T> values(std::initializer_list<T> list) {
+  return itpp::Vec<T>(list.begin(), static_cast<int>(list.size()));
+}
+
 // Rows [from, to) of a matrix, or elements of a vector.
 template <class T>
 itpp::Mat<T> rows(const itpp::Mat<T>& m, int from, int to) {

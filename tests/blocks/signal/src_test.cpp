@@ -219,8 +219,7 @@ TEST(Src, ClocksWriteAndReadIndependently) {
   const double first = m.interpolate(0.25), second = m.interpolate(-0.75);
   m.push(5);
   const double third = m.interpolate(0.5);
-  const double expected_rows[] = {2.5, 2.5, 2.5, first, first, second, third};
-  const itpp::vec expected(expected_rows, 7);
+  const itpp::vec expected = clocked_io::values({2.5, 2.5, 2.5, first, first, second, third});
   EXPECT_EQ(y, expected);
   EXPECT_NE(first, 0.0);  // the offsets reach the written samples
   EXPECT_EQ(b.get(SCI_OUTPUT)->get_double(), third);
