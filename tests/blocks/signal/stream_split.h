@@ -1,0 +1,56 @@
+#ifndef TANDREL_TESTS_BLOCKS_SIGNAL_STREAM_SPLIT_H
+#define TANDREL_TESTS_BLOCKS_SIGNAL_STREAM_SPLIT_H
+
+// The chunk rule: a stream fed to a block in one call and the same stream cut into pieces
+// must give the same output, element for element, and leave the same state behind.
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/host.h"
+
+namespace stream_split {
+
+// Rows [a, b) of a vector or matrix; empty pieces have the element type's empty shape.
+template <class T>
+itpp::Vec<T> piece(const itpp::Vec<T>& v, int a, int b) {
+  return a == b ? itpp::Vec<T>() : v.mid(a, b - a);
+}
+template <class T>
+itpp::Mat<T> piece(const itpp::Mat<T>& m, int a, int b) {
+  return a == b ? itpp::Mat<T>(0, m.cols()) : m.get_rows(a, b - 1);
+}
+
+template <class T>
+void append(itpp::Vec<T>& all, const itpp::Vec<T>& part) { all = itpp::concat(all, part); }
+template <class T>
+void append(itpp::Mat<T>& all, const itpp::Mat<T>& part) {
+  if (part.rows() == 0) return;
+  all = all.rows() == 0 ? part : itpp::concat_vertical(all, part);
+}
+
+// Runs the block of `type` twice, each run right after its own setup: once on [0, n) and once on the pieces
+// random_cuts gives. run(block, from, to) makes one call on rows [from, to) and returns its
+// output; state(block) reads what get exposes. Both must agree exactly.
+template <class Out>
+void expect_same_when_split(int type, int n, unsigned seed,
+                            const std::function<void(test_host::block&)>& setup,
+                            const std::function<Out(test_host::block&, int, int)>& run,
+                            const std::function<std::vector<double>(test_host::block&)>& state) {
+  test_host::block whole(type), split(type);
+  setup(whole);
+  Out expected = run(whole, 0, n);
+  std::vector<double> expected_state = state(whole);
+  setup(split);
+  Out got;
+  std::vector<int> cuts = test_host::random_cuts(n, seed);
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) append(got, run(split, cuts[k], cuts[k + 1]));
+  EXPECT_EQ(expected, got) << "seed " << seed;
+  EXPECT_EQ(expected_state, state(split)) << "seed " << seed;
+}
+
+}  // namespace stream_split
+
+#endif
