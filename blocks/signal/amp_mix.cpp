@@ -39,7 +39,8 @@ itpp::Vec<T> gain_offset_stage<T>::process(const itpp::bvec& ce, const itpp::Vec
 template <class T>
 itpp::Vec<T> two_signal_mixer<T>::process(const itpp::bvec& ce, const itpp::Mat<T>& x) {
   if (x.rows() != ce.size()) throw sim_exception(texts<T>::mix_rows, x.rows());
-  if (x.cols() != 2) throw sim_exception(texts<T>::mix_cols, x.cols());
+  // IT++ keeps no column count for a matrix without rows, so an empty stream passes.
+  if (x.rows() > 0 && x.cols() != 2) throw sim_exception(texts<T>::mix_cols, x.cols());
   return SCI::run_clocked(ce, y, [&](int i) { return product(x(i, 0), x(i, 1)); });
 }
 

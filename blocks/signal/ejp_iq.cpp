@@ -17,7 +17,8 @@ itpp::cvec ejp::process(const itpp::bvec& ce, const itpp::vec& x) {
 
 itpp::cvec ap2iq::process(const itpp::bvec& ce, const itpp::mat& x) {
   if (x.rows() != ce.size()) throw sim_exception("ap2iq::process - ce.size <> x.rows()", x.rows());
-  if (x.cols() != 2) throw sim_exception("ap2iq::process - x.cols <> 2", x.cols());
+  // IT++ keeps no column count for a matrix without rows, so an empty stream passes.
+  if (x.rows() > 0 && x.cols() != 2) throw sim_exception("ap2iq::process - x.cols <> 2", x.cols());
   return SCI::run_clocked(ce, y, [&](int i) {
     double amplitude = x(i, 0), phase = x(i, 1);
     return std::complex<double>(amplitude * std::cos(phase), amplitude * std::sin(phase));

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/blocks/signal/stream_split.h"
+#include "tests/blocks/signal/signal_checks.h"
 #include "tests/support/host.h"
 
 namespace {
@@ -190,12 +190,12 @@ TEST(NoiseSource, SplitStreamTakesTheSameDraws) {
     auto state = [](block& b) {
       return std::vector<double>{b.get(SCI_OUTPUT)->get_double(), next_draw()};
     };
-    stream_split::expect_same_when_split<itpp::vec>(
+    signal_checks::expect_same_when_split<itpp::vec>(
         SCI_BLOCK_WGN, n, seed, setup,
-        [&](block& b, int from, int to) { return b.gen(stream_split::piece(ce, from, to))->get_vec(); }, state);
-    stream_split::expect_same_when_split<itpp::cvec>(
+        [&](block& b, int from, int to) { return b.gen(signal_checks::piece(ce, from, to))->get_vec(); }, state);
+    signal_checks::expect_same_when_split<itpp::cvec>(
         SCI_BLOCK_WGN_X, n, seed, setup,
-        [&](block& b, int from, int to) { return b.gen(stream_split::piece(ce, from, to))->get_cvec(); },
+        [&](block& b, int from, int to) { return b.gen(signal_checks::piece(ce, from, to))->get_cvec(); },
         [](block& b) {
           cd y = b.get(SCI_OUTPUT)->get_complex();
           return std::vector<double>{y.real(), y.imag(), next_draw()};

@@ -1,17 +1,34 @@
-#ifndef TANDREL_TESTS_BLOCKS_SIGNAL_STREAM_SPLIT_H
-#define TANDREL_TESTS_BLOCKS_SIGNAL_STREAM_SPLIT_H
+#ifndef TANDREL_TESTS_BLOCKS_SIGNAL_SIGNAL_CHECKS_H
+#define TANDREL_TESTS_BLOCKS_SIGNAL_SIGNAL_CHECKS_H
 
-// The chunk rule: a stream fed to a block in one call and the same stream cut into pieces
-// must give the same output, element for element, and leave the same state behind.
+// Checks the signal-block tests share: model errors, and the chunk rule (a stream fed to a
+// block in one call and the same stream cut into pieces give the same output, element for
+// element, and leave the same state behind).
 
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/errors.h"
 #include "tests/support/host.h"
 
-namespace stream_split {
+namespace signal_checks {
+
+// How the guarded layer reports a model's sim_exception from proc: without its text.
+constexpr const char* proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
+
+template <class F>
+void expect_sim_exception(F&& call, const char* text, int info) {
+  try {
+    call();
+    ADD_FAILURE() << "no sim_exception, expected " << text;
+  } catch (const sim_exception& e) {
+    EXPECT_STREQ(e.get_msg(), text);
+    EXPECT_EQ(e.get_info(), info) << text;
+  }
+}
+
 
 // Rows [a, b) of a vector or matrix; empty pieces have the element type's empty shape.
 template <class T>
@@ -51,6 +68,6 @@ void expect_same_when_split(int type, int n, unsigned seed,
   EXPECT_EQ(expected_state, state(split)) << "seed " << seed;
 }
 
-}  // namespace stream_split
+}  // namespace signal_checks
 
 #endif
