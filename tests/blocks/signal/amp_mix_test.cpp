@@ -95,15 +95,8 @@ TEST(GainAndMixer, ModelShapeChecks) {
 }
 
 TEST(GainAndMixer, RefusedCallsLeaveTheBlockAsItWas) {
-  struct refusal {
-    int type;
-    std::function<report(block&)> call;
-    int flag;
-    const char* text;
-    int info;
-  };
   using signal_checks::proc_crash;
-  const refusal cases[] = {
+  signal_checks::expect_refusals({
       {SCI_BLOCK_AMP, [](block& b) { return b.try_proc(itpp::bvec("1 1 1"), itpp::vec("1 2 3 4")); }, -1, proc_crash, -1},
       {SCI_BLOCK_MIX, [](block& b) { return b.try_proc(itpp::bvec("1 1"), itpp::mat("1 2 3; 4 5 6")); }, -1, proc_crash, -1},
       {SCI_BLOCK_AMP, [](block& b) { return b.try_set(SCI_TYPE, 17); }, 2, "sci_amp::set - unknown param", 0},
@@ -130,19 +123,16 @@ TEST(GainAndMixer, RefusedCallsLeaveTheBlockAsItWas) {
       // Both arguments wrong: the clock enable is read first.
       {SCI_BLOCK_MIX_X, [](block& b) { return b.try_proc(itpp::cvec("1"), itpp::mat("1 2")); }, 2,
        "sci_var_cvec::get_bvec() - cast not available", 0},
-  };
-  for (const refusal& c : cases) {
-    block b(c.type);
-    bool complex = c.type == SCI_BLOCK_AMP_X || c.type == SCI_BLOCK_MIX_X;
-    if (complex) b.set(SCI_OUTPUT, cd(0.5, 0));
-    else b.set(SCI_OUTPUT, 0.5);
-    report r = c.call(b);
-    EXPECT_EQ(r.flag, c.flag) << c.text;
-    EXPECT_EQ(r.text, c.text);
-    EXPECT_EQ(r.info, c.info) << c.text;
-    auto held = b.get(SCI_OUTPUT);
-    EXPECT_EQ(complex ? held->get_complex().real() : held->get_double(), 0.5) << c.text;
-  }
+      },
+      [](block& b, const signal_checks::refusal& c) {
+        if (c.type == SCI_BLOCK_AMP_X || c.type == SCI_BLOCK_MIX_X) b.set(SCI_OUTPUT, cd(0.5, 0));
+        else b.set(SCI_OUTPUT, 0.5);
+      },
+      [](block& b, const signal_checks::refusal& c) {
+        auto held = b.get(SCI_OUTPUT);
+        bool complex = c.type == SCI_BLOCK_AMP_X || c.type == SCI_BLOCK_MIX_X;
+        EXPECT_EQ(complex ? held->get_complex().real() : held->get_double(), 0.5) << c.text;
+      });
 }
 
 TEST(GainAndMixer, EmptyStreamChangesNothing) {

@@ -117,15 +117,8 @@ TEST(PhaseAndIQ, ModelShapeChecks) {
 }
 
 TEST(PhaseAndIQ, RefusedCallsThroughTheHost) {
-  struct refusal {
-    int type;
-    std::function<report(block&)> call;
-    int flag;
-    const char* text;
-    int info;
-  };
   using signal_checks::proc_crash;
-  const refusal cases[] = {
+  signal_checks::expect_refusals({
       {SCI_BLOCK_EJP, [](block& b) { return b.try_proc(itpp::bvec("1"), itpp::vec("1 2")); }, -1, proc_crash, -1},
       {SCI_BLOCK_AP2IQ, [](block& b) { return b.try_proc(itpp::bvec("1 1"), itpp::zeros(2, 3)); }, -1, proc_crash, -1},
       {SCI_BLOCK_IQ2AP, [](block& b) { return b.try_proc(itpp::bvec("1 1"), cvec_of({1})); }, -1, proc_crash, -1},
@@ -148,23 +141,19 @@ TEST(PhaseAndIQ, RefusedCallsThroughTheHost) {
        "sci_var_cmat::get_mat() - cast not available", 0},
       {SCI_BLOCK_IQ2AP, [](block& b) { return b.try_proc(itpp::bvec("1"), itpp::vec("1")); }, 2,
        "sci_var_vec::get_cvec() - cast not available", 0},
-  };
-  for (const refusal& c : cases) {
-    block b(c.type);
-    bool polar = c.type == SCI_BLOCK_IQ2AP;
-    if (polar) b.set(SCI_OUTPUT, itpp::vec("2 0.5"));
-    else b.set(SCI_OUTPUT, cd(2, 0.5));
-    report r = c.call(b);
-    EXPECT_EQ(r.flag, c.flag) << c.text;
-    EXPECT_EQ(r.text, c.text);
-    EXPECT_EQ(r.info, c.info) << c.text;
-    auto held = b.get(SCI_OUTPUT);
-    if (polar) {
-      EXPECT_EQ(held->get_vec(), itpp::vec("2 0.5")) << c.text;
-    } else {
-      EXPECT_EQ(held->get_complex(), cd(2, 0.5)) << c.text;
-    }
-  }
+      },
+      [](block& b, const signal_checks::refusal& c) {
+        if (c.type == SCI_BLOCK_IQ2AP) b.set(SCI_OUTPUT, itpp::vec("2 0.5"));
+        else b.set(SCI_OUTPUT, cd(2, 0.5));
+      },
+      [](block& b, const signal_checks::refusal& c) {
+        auto held = b.get(SCI_OUTPUT);
+        if (c.type == SCI_BLOCK_IQ2AP) {
+          EXPECT_EQ(held->get_vec(), itpp::vec("2 0.5")) << c.text;
+        } else {
+          EXPECT_EQ(held->get_complex(), cd(2, 0.5)) << c.text;
+        }
+      });
 }
 
 // A held row of another length cannot be written into 2-column rows: reported as a failure of

@@ -161,16 +161,9 @@ TEST(Oscillator, ModelChecksRunBeforeAnythingChanges) {
 }
 
 TEST(Oscillator, RefusedCallsThroughTheHost) {
-  struct refusal {
-    int type;
-    std::function<report(block&)> call;
-    int flag;
-    const char* text;
-    int info;
-  };
   const char* set_crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
   using signal_checks::proc_crash;
-  const refusal cases[] = {
+  signal_checks::expect_refusals({
       {SCI_BLOCK_NCO, [](block& b) { return b.try_set(SCI_PARAM_N, 63); }, -1, set_crash, -1},
       {SCI_BLOCK_NCO, [](block& b) { return b.try_set(SCI_ACC, nan); }, -1, set_crash, -1},
       {SCI_BLOCK_VCO, [](block& b) { return b.try_set(SCI_ACC, nan); }, -1, set_crash, -1},
@@ -189,20 +182,15 @@ TEST(Oscillator, RefusedCallsThroughTheHost) {
        "sci_var_complex::get_double() - cast not available", 0},
       {SCI_BLOCK_VCO, [](block& b) { return b.try_proc(itpp::bvec("1"), itpp::mat("0.1 0.2; 0.3 0.4")); }, 2,
        "sci_var_mat::get_vec() - bad mat size", 0},
-  };
-  for (const refusal& c : cases) {
-    block b(c.type);
-    b.set(SCI_ACC, 0.125);
-    report r = c.call(b);
-    EXPECT_EQ(r.flag, c.flag) << c.text;
-    EXPECT_EQ(r.text, c.text);
-    EXPECT_EQ(r.info, c.info) << c.text;
-    EXPECT_EQ(b.get(SCI_ACC)->get_double(), 0.125) << c.text;
-    EXPECT_EQ(b.get(SCI_OUTPUT)->get_vec(), itpp::zeros(2)) << c.text;
-    if (c.type == SCI_BLOCK_NCO) {
-      EXPECT_EQ(b.get(SCI_PARAM_N)->get_int(), 31) << c.text;
-    }
-  }
+      },
+      [](block& b, const signal_checks::refusal&) { b.set(SCI_ACC, 0.125); },
+      [](block& b, const signal_checks::refusal& c) {
+        EXPECT_EQ(b.get(SCI_ACC)->get_double(), 0.125) << c.text;
+        EXPECT_EQ(b.get(SCI_OUTPUT)->get_vec(), itpp::zeros(2)) << c.text;
+        if (c.type == SCI_BLOCK_NCO) {
+          EXPECT_EQ(b.get(SCI_PARAM_N)->get_int(), 31) << c.text;
+        }
+      });
 }
 
 TEST(Oscillator, SplitStreamGivesTheSameOutput) {

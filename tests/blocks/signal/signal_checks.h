@@ -30,6 +30,31 @@ void expect_sim_exception(F&& call, const char* text, int info) {
 }
 
 
+// A call a block must refuse, and the report the host must see.
+struct refusal {
+  int type;
+  std::function<test_host::report(test_host::block&)> call;
+  int flag;
+  const char* text;
+  int info;
+};
+
+// Runs each refusal on a fresh block of its type after prepare(block), checks the report,
+// then unchanged(block, case) checks what the block must have kept.
+inline void expect_refusals(const std::vector<refusal>& cases,
+                            const std::function<void(test_host::block&, const refusal&)>& prepare,
+                            const std::function<void(test_host::block&, const refusal&)>& unchanged) {
+  for (const refusal& c : cases) {
+    test_host::block b(c.type);
+    prepare(b, c);
+    test_host::report r = c.call(b);
+    EXPECT_EQ(r.flag, c.flag) << c.text;
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.info, c.info) << c.text;
+    unchanged(b, c);
+  }
+}
+
 // Rows [a, b) of a vector or matrix; empty pieces have the element type's empty shape.
 template <class T>
 itpp::Vec<T> piece(const itpp::Vec<T>& v, int a, int b) {

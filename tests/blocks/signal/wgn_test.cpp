@@ -48,14 +48,7 @@ TEST(NoiseSource, FreshBlocksAndParameters) {
 }
 
 TEST(NoiseSource, RefusedCallsLeaveTheBlockAsItWas) {
-  struct refusal {
-    int type;
-    std::function<test_host::report(block&)> call;
-    int flag;
-    const char* text;
-    int info;
-  };
-  const refusal cases[] = {
+  signal_checks::expect_refusals({
       {SCI_BLOCK_WGN, [](block& b) { return b.try_set(SCI_TYPE, 13); }, 2, "sci_wgn::set - unknown param", 0},
       {SCI_BLOCK_WGN, [](block& b) { return b.try_get(SCI_GAIN); }, 2, "sci_wgn::get - unknown param", 0},
       {SCI_BLOCK_WGN, [](block& b) { return b.try_exec(SCI_RESET); }, 3, "wgn::exec - unknown command", 0},
@@ -75,18 +68,13 @@ TEST(NoiseSource, RefusedCallsLeaveTheBlockAsItWas) {
        "sci_var_complex::get_double() - cast not available", 0},
       {SCI_BLOCK_WGN, [](block& b) { return b.try_gen(itpp::cvec("1")); }, 2,
        "sci_var_cvec::get_bvec() - cast not available", 0},
-  };
-  for (const refusal& c : cases) {
-    block b(c.type);
-    itpp::RNG_reset(5);
-    test_host::report r = c.call(b);
-    EXPECT_EQ(r.flag, c.flag) << c.text;
-    EXPECT_EQ(r.text, c.text);
-    EXPECT_EQ(r.info, c.info) << c.text;
-    EXPECT_EQ(b.get(SCI_SIGMA)->get_double(), 1.0) << c.text;
-    double next = next_draw();
-    EXPECT_EQ(next, reference_draws(5, 1)(0)) << c.text << ": took a draw";
-  }
+      },
+      [](block&, const signal_checks::refusal&) { itpp::RNG_reset(5); },
+      [](block& b, const signal_checks::refusal& c) {
+        EXPECT_EQ(b.get(SCI_SIGMA)->get_double(), 1.0) << c.text;
+        double next = next_draw();
+        EXPECT_EQ(next, reference_draws(5, 1)(0)) << c.text << ": took a draw";
+      });
 }
 
 // The samples against IT++'s own generator with a known seed: one draw per enabled clock
