@@ -93,7 +93,7 @@ TEST(PhaseAndIQ, IQToPolar) {
   // Scaled magnitude: no overflow in between.
   block b(SCI_BLOCK_IQ2AP);
   itpp::mat big = b.proc(itpp::bvec("1"), cvec_of({cd(1e200, 1e200)}))->get_mat();
-  EXPECT_NEAR(big(0, 0) / 1e200, 1.4142135623730951, 1e-15);
+  EXPECT_EQ(big(0, 0), 1.414213562373095e200);
   EXPECT_EQ(big(0, 1), pi / 4);
 
   block held(SCI_BLOCK_IQ2AP);
