@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/errors.h"
 #include "tests/support/host.h"
@@ -41,6 +43,16 @@ inline void expect_refused(const test_host::report& r, const std::string& text, 
   EXPECT_EQ(r.flag, flag);
   EXPECT_EQ(r.info, info);
   EXPECT_EQ(r.text, text);
+}
+
+// Random non-empty chunks [from, to) covering [0, n). Empty chunks are left out: IT++ makes
+// every matrix of 0 rows 0 x 0, which the blocks with a matrix input refuse by its columns.
+inline std::vector<std::pair<int, int>> chunks(int n, unsigned seed) {
+  const std::vector<int> cuts = test_host::random_cuts(n, seed);
+  std::vector<std::pair<int, int>> r;
+  for (size_t k = 0; k + 1 < cuts.size(); ++k)
+    if (cuts[k] < cuts[k + 1]) r.emplace_back(cuts[k], cuts[k + 1]);
+  return r;
 }
 
 // Rows [from, to) of m, possibly none.
