@@ -3,8 +3,12 @@
 #include "blocks/comm/sci_bert.h"
 #include "blocks/comm/sci_bin_int.h"
 #include "blocks/comm/sci_binbuff.h"
+#include "blocks/comm/sci_cofdm.h"
+#include "blocks/comm/sci_cofdm_map.h"
+#include "blocks/comm/sci_cofdm_sel.h"
 #include "blocks/comm/sci_lfsr.h"
 #include "blocks/comm/sci_lsr.h"
+#include "blocks/comm/sci_modem.h"
 #include "blocks/signal/sci_amp_mix.h"
 #include "blocks/signal/sci_circbuff.h"
 #include "blocks/signal/sci_ejp_iq.h"
@@ -21,6 +25,8 @@ block_maker find_block_maker(int type) {
     case SCI_BLOCK_LFSR: return make_block<sci_lfsr>;
     case SCI_BLOCK_LSR: return make_block<sci_lsr>;
     case SCI_BLOCK_BERT: return make_block<sci_bert>;
+    case SCI_BLOCK_QAM_MOD: return make_block<sci_qam_mod>;
+    case SCI_BLOCK_QAM_DEM: return make_block<sci_qam_dem>;
     case SCI_BLOCK_BIN2INT: return make_block<sci_bin2int>;
     case SCI_BLOCK_INT2BIN: return make_block<sci_int2bin>;
     case SCI_BLOCK_WGN: return make_block<sci_wgn>;
@@ -36,9 +42,18 @@ block_maker find_block_maker(int type) {
     case SCI_BLOCK_IQ2AP: return make_block<sci_iq2ap>;
     case SCI_BLOCK_CIRCBUFF: return make_block<SCI::sci_circbuff>;
     case SCI_BLOCK_CIRCBUFF_X: return make_block<SCI::sci_circbuff_x>;
+    case SCI_BLOCK_PSK_MOD: return make_block<sci_psk_mod>;
+    case SCI_BLOCK_PSK_DEM: return make_block<sci_psk_dem>;
     case SCI_BLOCK_SRC: return make_block<SCI::sci_src>;
     case SCI_BLOCK_SRC_X: return make_block<SCI::sci_src_x>;
+    case SCI_BLOCK_COFDM_MOD: return make_block<sci_cofdm_mod>;
+    case SCI_BLOCK_COFDM_DEM: return make_block<sci_cofdm_dem>;
+    case SCI_BLOCK_COFDM_MAP: return make_block<sci_cofdm_map>;
+    case SCI_BLOCK_COFDM_DEMAP: return make_block<sci_cofdm_demap>;
+    case SCI_BLOCK_COFDM_SEL: return make_block<sci_cofdm_sel>;
     case SCI_BLOCK_BINBUFF: return make_block<sci_binbuff>;
+    case SCI_BLOCK_PAM_MOD: return make_block<sci_pam_mod>;
+    case SCI_BLOCK_PAM_DEM: return make_block<sci_pam_dem>;
     case SCI_BLOCK_TEDG_X: return make_block<SCI::sci_tedg_x>;
     default: return nullptr;
   }

@@ -17,6 +17,13 @@ itpp::bin to_bit(int x) {
 
 namespace {
 
+// IT++ copies integer and bit vectors with an inline memcpy that is handed null pointers
+// when the vector is empty (undefined behaviour, reported by UBSan); empty ones are made anew.
+template <class V>
+V copy_of(const V& v) {
+  return v.size() ? v : V();
+}
+
 #define CAST_MSG(cls, op) #cls "::" #op "() - cast not available"
 #define LEN_MSG(cls, op) #cls "::" #op "() - bad vec length"
 #define SIZE_MSG(cls, op) #cls "::" #op "() - bad mat size"
