@@ -29,8 +29,10 @@ class fir_up_model : public Fir {
 
   // Column 0 of ceio is the input clock, column 1 the output clock.
   vector_type process(const itpp::bmat& ceio, const vector_type& x) {
-    if (ceio.cols() != 2) throw sim_exception(fir_up_texts<Fir>::cols, 0);
+    // IT++ keeps no 0 x 2 matrix: an empty clock arrives as 0 x 0 and means no rows.
+    if (ceio.cols() != 2 && ceio.rows() != 0) throw sim_exception(fir_up_texts<Fir>::cols, 0);
     if (ceio.rows() != x.size()) throw sim_exception(fir_up_texts<Fir>::size, 0);
+    if (ceio.rows() == 0) return vector_type(0);
     const itpp::bvec cei = ceio.get_col(0);
     const itpp::bvec ceo = ceio.get_col(1);
     this->require_taps_for(count_enabled(ceo));
