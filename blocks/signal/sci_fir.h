@@ -42,7 +42,10 @@ class fir_wrapper : public sci_base, public Model {
 
   void exec(int command) override {
     switch (command) {
-      case SCI_RESET: this->reset(), this->set_output(T(0)); break;
+      case SCI_RESET:
+        this->reset();
+        this->set_output(T(0));
+        break;
       default: refuse_code(Names::exec_unknown);
     }
   }
