@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,3 +247,307 @@ TEST(ScicosLabGateway, UnsupportedDataArgumentMakesNoGuardedCall) {
     expect_nothing_left(r);
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// Calls that reach blocks.
+
+namespace {
+
+constexpr double kTwoTo32 = 4294967296.0;
+
+// Matrices are written here row by row and stored column-major, as the host keeps them.
+template <class T>
+std::vector<T> by_columns(int rows, int cols, const std::vector<T>& row_major) {
+  std::vector<T> out(row_major.size());
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) out[i + rows * j] = row_major[i * cols + j];
+  return out;
+}
+variable real_rows(int rows, int cols, const std::vector<double>& v) {
+  return variable::real_matrix(rows, cols, by_columns(rows, cols, v));
+}
+variable complex_rows(int rows, int cols, const std::vector<double>& re, const std::vector<double>& im) {
+  return variable::complex_matrix(rows, cols, by_columns(rows, cols, re), by_columns(rows, cols, im));
+}
+variable complex_row(const std::vector<double>& re, const std::vector<double>& im) {
+  return complex_rows(1, static_cast<int>(re.size()), re, im);
+}
+variable bool_rows(int rows, int cols, const std::vector<std::int32_t>& v) {
+  return variable::boolean_matrix(rows, cols, by_columns(rows, cols, v));
+}
+variable int_row(const std::vector<std::int32_t>& v) {
+  return variable::integer_matrix(1, static_cast<int>(v.size()), v);
+}
+// Two-column clock enable: (input clock, output clock) per row.
+variable ceio(const std::vector<std::pair<int, int>>& rows) {
+  std::vector<std::int32_t> v;
+  for (auto [in, out] : rows) {
+    v.push_back(in);
+    v.push_back(out);
+  }
+  return bool_rows(static_cast<int>(rows.size()), 2, v);
+}
+
+std::string hex(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(number));
+  return text;
+}
+
+// A block created through the gateway; destroyed with the object.
+class gateway_block {
+ public:
+  explicit gateway_block(int type) : created_(host().call("sci_create", {code(type)})) {}
+  ~gateway_block() {
+    if (exists() && !destroyed_) destroy();
+  }
+  outcome destroy() {
+    destroyed_ = true;
+    return host().call("sci_destroy", {handle()});
+  }
+  // False when this build's factory has no such block type yet.
+  bool exists() const { return created_.output.has_value(); }
+  const outcome& creation() const { return created_; }
+  variable handle() const { return *created_.output; }
+
+  outcome set(int param, const variable& v) { return host().call("sci_set", {handle(), code(param), v}); }
+  outcome get(int param, int outputs = 1) { return host().call("sci_get", {handle(), code(param)}, outputs); }
+
+ private:
+  outcome created_;
+  bool destroyed_ = false;
+};
+
+#define REQUIRE_BLOCK(b)                                                                   \
+  if (!(b).exists())                                                                       \
+  GTEST_SKIP() << "block type not built into the gateway yet: " << (b).creation().console
+
+void expect_success(const outcome& r) {
+  EXPECT_EQ(r.refusal, "");
+  EXPECT_EQ(r.errors_raised, 0) << r.error_message << r.console;
+}
+
+}  // namespace
+
+TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
+  gateway_block fir(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(fir);
+  const outcome& c = fir.creation();
+  expect_success(c);
+  EXPECT_EQ(c.output_position, 2);
+  ASSERT_EQ(c.output->kind, variable::pointer);
+  double number = c.output->number;
+  // Heap addresses here lie above 4 GiB: a 32-bit handle would name no block.
+  ASSERT_GT(number, kTwoTo32);
+  EXPECT_EQ(c.printed, kCreateOpen + "p_sci = 0x" + hex(number) + " \r\n" + kCreateClose);
+
+  outcome type = fir.get(SCI_TYPE);
+  expect_success(type);
+  ASSERT_TRUE(type.output.has_value());
+  EXPECT_EQ(type.output->ints, std::vector<std::int32_t>{SCI_BLOCK_FIR});
+
+  outcome truncated = host().call("sci_get", {variable::handle(std::fmod(number, kTwoTo32)), code(SCI_TYPE)});
+  EXPECT_EQ(truncated.error_message, "sci_get failed err=2");
+
+  // Destroy through a second block so the first's handle line can be checked exactly.
+  gateway_block other(SCI_BLOCK_FIR);
+  double other_number = other.handle().number;
+  outcome destroyed = other.destroy();
+  expect_success(destroyed);
+  EXPECT_EQ(destroyed.printed, kDestroyOpen + "p_sci = 0x" + hex(other_number) + " \r\n" + kDestroyClose);
+  outcome again = host().call("sci_destroy", {variable::handle(other_number)});
+  EXPECT_EQ(again.error_message, "sci_destroy failed err=5");
+}
+
+TEST(ScicosLabGateway, GetWithoutOutputVariableStillLeavesItsResult) {
+  gateway_block fir(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(fir);
+  outcome r = fir.get(SCI_TYPE, 0);
+  expect_success(r);
+  EXPECT_EQ(r.output_position, 3);
+  ASSERT_TRUE(r.output.has_value());
+  EXPECT_EQ(r.output->kind, variable::integer);
+  EXPECT_EQ(r.output->ints, std::vector<std::int32_t>{SCI_BLOCK_FIR});
+}
+
+TEST(ScicosLabGateway, FlagIsClearedBeforeEachGuardedCall) {
+  gateway_block fir(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(fir);
+  outcome failed = fir.set(6, code(1));  // code 6 is no parameter
+  EXPECT_EQ(failed.error_message, "sci_set failed err=2");
+  EXPECT_EQ(failed.console, "\nsci_fir::set - unknown param:\n info:0\n");
+  outcome ok = fir.set(SCI_TAPS, row({1, 2}));
+  expect_success(ok);
+  EXPECT_EQ(ok.console, "");
+  expect_nothing_left(ok);
+}
+
+TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
+  gateway_block fir(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(fir);
+  // A filter without taps refuses to step: the model's error arrives as the step's crash.
+  outcome r = host().call("sci_proc", {fir.handle(), bits({1}), row({1})});
+  EXPECT_EQ(r.error_number, 999);
+  EXPECT_EQ(r.error_message, "sci_proc failed err=-1");
+  EXPECT_EQ(r.console, "\nsci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!:\n info:-1\n");
+  expect_nothing_left(r);
+}
+
+TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {
+  gateway_block fir(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(fir);
+  host().set_output_room(0);
+  // The result value is deleted (the sanitizer build checks for leaks) and nothing is set.
+  outcome got = fir.get(SCI_TAPS);
+  outcome made = host().call("sci_create", {code(SCI_BLOCK_FIR)});
+  host().set_output_room(-1);
+  for (const outcome* r : {&got, &made}) {
+    EXPECT_EQ(r->refusal, "stack full");
+    EXPECT_EQ(r->errors_raised, 0);
+    expect_nothing_left(*r);
+  }
+  // A block whose handle could not be returned is not kept: no trace line follows.
+  EXPECT_EQ(made.printed, kCreateOpen);
+}
+
+// One case per block type: settings, then one gen or proc call with a small valid input.
+struct block_case {
+  const char* name;
+  int type;
+  std::vector<std::pair<int, variable>> settings;
+  bool generator;
+  variable ce;
+  std::optional<variable> x;
+  variable::kind_t kind;
+  int rows, cols;
+  std::vector<double> re = {};        // expected, column-major; empty: not checked
+  std::vector<double> im = {};
+  std::vector<std::int32_t> ints = {};
+};
+
+void PrintTo(const block_case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<double> zeros(int n) { return std::vector<double>(n, 0.0); }
+std::vector<double> ramp(int n) {
+  std::vector<double> v(n);
+  for (int k = 0; k < n; ++k) v[k] = k;
+  return v;
+}
+
+const block_case kBlockCases[] = {
+    {"fir", SCI_BLOCK_FIR, {{SCI_TAPS, row({0, 1})}}, false, bits({1, 1, 1}), row({2, 3, 4}), variable::real, 3, 1,
+     {0, 2, 3}},
+    {"fir_x", SCI_BLOCK_FIR_X, {{SCI_TAPS, complex_row({0, 1}, {0, 0})}}, false, bits({1, 1, 1}),
+     complex_row({1, 2, 3}, {1, 1, 1}), variable::complex, 3, 1, {0, 1, 2}, {0, 1, 1}},
+    {"lfsr", SCI_BLOCK_LFSR, {{SCI_PRBS, code(3)}, {SCI_SYMBOL_SIZE, code(1)}}, true, bits({1, 1, 1}), {},
+     variable::boolean, 3, 1},
+    {"counter", SCI_BLOCK_COUNTER, {}, true, bits({1, 1, 1, 1, 1}), {}, variable::boolean, 5, 1, {}, {},
+     {0, 1, 0, 1, 0}},
+    {"lsr", SCI_BLOCK_LSR, {{SCI_LENGTH, code(4)}, {SCI_SYMBOL_SIZE, code(2)}}, false, bits({1, 1, 1}),
+     bool_rows(3, 2, {1, 1, 0, 1, 1, 0}), variable::boolean, 3, 2, {}, {}, by_columns<std::int32_t>(3, 2, {0, 0, 0, 0, 1, 1})},
+    {"bert", SCI_BLOCK_BERT, {{SCI_LENGTH, code(8)}, {SCI_SYMBOL_SIZE, code(1)}, {SCI_PRBS, code(7)}}, false,
+     bits({1, 1}), bool_rows(2, 1, {1, 0}), variable::integer, 2, 1, {}, {}, {0, 0}},
+    {"qam_mod", SCI_BLOCK_QAM_MOD, {{SCI_SIZE, code(4)}}, false, bits({1}), int_row({0}), variable::complex, 1, 1},
+    {"qam_dem", SCI_BLOCK_QAM_DEM, {{SCI_SIZE, code(4)}}, false, bits({1, 1}), complex_row({0.5, -0.5}, {0.5, -0.5}),
+     variable::integer, 2, 1},
+    {"bin2int", SCI_BLOCK_BIN2INT, {{SCI_SYMBOL_SIZE, code(3)}, {SCI_MSB_FLAG, bits({1})}}, false, bits({1, 1}),
+     bool_rows(2, 3, {1, 1, 0, 0, 0, 1}), variable::integer, 2, 1, {}, {}, {6, 1}},
+    {"int2bin", SCI_BLOCK_INT2BIN, {{SCI_SYMBOL_SIZE, code(4)}, {SCI_MSB_FLAG, bits({1})}}, false, bits({1, 1}),
+     int_row({3, 11}), variable::boolean, 2, 4, {}, {}, by_columns<std::int32_t>(2, 4, {0, 0, 1, 1, 1, 0, 1, 1})},
+    {"rms", SCI_BLOCK_RMS, {{SCI_SIZE, code(1)}}, false, bits({1, 1}), row({-3, 2}), variable::real, 2, 1, {3, 2}},
+    {"rms_x", SCI_BLOCK_RMS_X, {{SCI_SIZE, code(1)}}, false, bits({1}), complex_row({3}, {4}), variable::real, 1, 1,
+     {5}},
+    {"wgn", SCI_BLOCK_WGN, {}, true, bits({1, 1}), {}, variable::real, 2, 1},
+    {"wgn_x", SCI_BLOCK_WGN_X, {}, true, bits({1, 1}), {}, variable::complex, 2, 1},
+    {"fir_up", SCI_BLOCK_FIR_UP, {{SCI_TAPS, row({1, 1})}}, false, ceio({{1, 1}, {0, 1}, {1, 1}, {0, 1}}),
+     row({5, 9, 7, 9}), variable::real, 4, 1, {5, 5, 7, 7}},
+    {"fir_up_x", SCI_BLOCK_FIR_UP_X, {{SCI_TAPS, complex_row({1, 1}, {0, 0})}}, false,
+     ceio({{1, 1}, {0, 1}, {1, 1}, {0, 1}}), complex_row({5, 9, 7, 9}, {1, 0, 2, 0}), variable::complex, 4, 1,
+     {5, 5, 7, 7}, {1, 1, 2, 2}},
+    {"amp", SCI_BLOCK_AMP, {{SCI_GAIN, code(2)}, {SCI_OFFSET, code(1)}}, false, bits({1, 0, 1}), row({1, 5, 3}),
+     variable::real, 3, 1, {3, 3, 7}},
+    {"amp_x", SCI_BLOCK_AMP_X, {{SCI_GAIN, complex_row({0}, {1})}, {SCI_OFFSET, complex_row({1}, {0})}}, false,
+     bits({1}), complex_row({2}, {0}), variable::complex, 1, 1, {1}, {2}},
+    {"mix", SCI_BLOCK_MIX, {}, false, bits({1, 1}), real_rows(2, 2, {2, 3, 4, 0.5}), variable::real, 2, 1, {6, 2}},
+    {"mix_x", SCI_BLOCK_MIX_X, {}, false, bits({1}), complex_rows(1, 2, {1, 2}, {1, 0}), variable::complex, 1, 1},
+    {"nco", SCI_BLOCK_NCO, {}, false, bits({1, 1, 1, 1}), row({0.25, 0.25, 0.25, 0.25}), variable::real, 4, 2,
+     by_columns<double>(4, 2, {0, 0.25, 0, 0.5, 0, 0.75, 1, 0})},
+    {"vco", SCI_BLOCK_VCO, {}, false, bits({1, 1, 1, 1}), row({0.25, 0.25, 0.25, 0.25}), variable::real, 4, 2,
+     by_columns<double>(4, 2, {0, 0.25, 0, 0.5, 0, 0.75, 1, 0})},
+    {"ejp", SCI_BLOCK_EJP, {}, false, bits({1}), row({0}), variable::complex, 1, 1, {1}, {0}},
+    {"ap2iq", SCI_BLOCK_AP2IQ, {}, false, bits({1}), real_rows(1, 2, {2, 0}), variable::complex, 1, 1, {2}, {0}},
+    {"iq2ap", SCI_BLOCK_IQ2AP, {}, false, bits({1}), complex_row({3}, {4}), variable::real, 1, 2,
+     {5, 0.9272952180016122}},
+    {"circbuff", SCI_BLOCK_CIRCBUFF, {{SCI_SIZE, code(1)}}, false, ceio({{1, 1}, {1, 1}}), row({4, 6}),
+     variable::real, 2, 1, {4, 6}},
+    {"circbuff_x", SCI_BLOCK_CIRCBUFF_X, {{SCI_SIZE, code(1)}}, false, ceio({{1, 1}, {1, 1}}),
+     complex_row({4, 6}, {1, -1}), variable::complex, 2, 1, {4, 6}, {1, -1}},
+    {"psk_mod", SCI_BLOCK_PSK_MOD, {{SCI_SIZE, code(4)}}, false, bits({1}), int_row({1}), variable::complex, 1, 1},
+    {"psk_dem", SCI_BLOCK_PSK_DEM, {{SCI_SIZE, code(4)}}, false, bits({1}), complex_row({1}, {0}), variable::integer,
+     1, 1},
+    {"src", SCI_BLOCK_SRC, {}, false, ceio({{1, 1}}), real_rows(1, 2, {1, 0}), variable::real, 1, 1, {0}},
+    {"src_x", SCI_BLOCK_SRC_X, {}, false, ceio({{1, 1}}), complex_rows(1, 2, {1, 0}, {1, 0}), variable::complex, 1,
+     1, {0}, {0}},
+    {"casdec_x", SCI_BLOCK_CASDEC_X, {}, false, bits({1, 0, 1}), complex_row({1, 2, 3}, {0, 0, 0}),
+     variable::complex, 3, 2, by_columns<double>(3, 2, {1, 1, 2, 0, 3, 1}), zeros(6)},
+    {"cofdm_mod", SCI_BLOCK_COFDM_MOD, {}, false, bits({1}), complex_row(zeros(256), zeros(256)), variable::complex,
+     1, 272},
+    {"cofdm_dem", SCI_BLOCK_COFDM_DEM, {}, false, bits({1}), complex_row(zeros(272), zeros(272)), variable::complex,
+     1, 256},
+    {"cofdm_map", SCI_BLOCK_COFDM_MAP, {}, false, bits({1}), int_row(std::vector<std::int32_t>(256, 0)),
+     variable::complex, 1, 256},
+    {"cofdm_demap", SCI_BLOCK_COFDM_DEMAP, {}, false, bits({1}), complex_row(zeros(256), zeros(256)),
+     variable::integer, 1, 256},
+    {"cofdm_sel", SCI_BLOCK_COFDM_SEL, {{SCI_COFDM_SEL_CARRIERS, int_row({0, 5})}}, false, bits({1}),
+     complex_row(ramp(256), zeros(256)), variable::complex, 1, 2, {0, 5}, {0, 0}},
+    {"binbuff", SCI_BLOCK_BINBUFF, {{SCI_SIZE, code(4)}, {SCI_SYMBOL_SIZE, code(2)}}, false,
+     ceio({{1, 0}, {1, 1}, {0, 1}}), bool_rows(3, 2, {1, 1, 0, 0, 1, 0}), variable::boolean, 3, 2, {}, {},
+     by_columns<std::int32_t>(3, 2, {0, 0, 1, 1, 0, 0})},
+    {"pam_mod", SCI_BLOCK_PAM_MOD, {{SCI_SIZE, code(4)}}, false, bits({1}), int_row({0}), variable::real, 1, 1},
+    {"pam_dem", SCI_BLOCK_PAM_DEM, {{SCI_SIZE, code(4)}}, false, bits({1}), row({0.5}), variable::integer, 1, 1},
+    {"tedg_x", SCI_BLOCK_TEDG_X, {}, false, ceio({{1, 1}, {1, 1}, {1, 1}}), complex_row({1, 3, 5}, {2, 4, 6}),
+     variable::complex, 3, 1, {0, 3, 12}, {0, 8, 16}},
+};
+
+class EveryBlockType : public ::testing::TestWithParam<block_case> {};
+
+TEST_P(EveryBlockType, LivesThroughTheGateway) {
+  const block_case& c = GetParam();
+  gateway_block b(c.type);
+  REQUIRE_BLOCK(b);
+  expect_success(b.creation());
+
+  outcome type = b.get(SCI_TYPE);
+  expect_success(type);
+  EXPECT_EQ(type.output_position, 3);
+  ASSERT_TRUE(type.output.has_value());
+  EXPECT_EQ(type.output->kind, variable::integer);
+  EXPECT_EQ(type.output->ints, std::vector<std::int32_t>{c.type});
+
+  for (const auto& [param, value] : c.settings) {
+    SCOPED_TRACE("set " + std::to_string(param));
+    expect_success(b.set(param, value));
+  }
+
+  outcome r = c.generator ? host().call("sci_gen", {b.handle(), c.ce})
+                          : host().call("sci_proc", {b.handle(), c.ce, *c.x});
+  expect_success(r);
+  EXPECT_EQ(r.output_position, c.generator ? 3 : 4);
+  ASSERT_TRUE(r.output.has_value());
+  const variable& y = *r.output;
+  EXPECT_EQ(y.kind, c.kind);
+  EXPECT_EQ(y.rows, c.rows);
+  EXPECT_EQ(y.cols, c.cols);
+  for (std::size_t k = 0; k < c.re.size() && k < y.re.size(); ++k) EXPECT_DOUBLE_EQ(y.re[k], c.re[k]) << k;
+  for (std::size_t k = 0; k < c.im.size() && k < y.im.size(); ++k) EXPECT_DOUBLE_EQ(y.im[k], c.im[k]) << k;
+  if (!c.ints.empty()) {
+    EXPECT_EQ(y.ints, c.ints);
+  }
+
+  outcome destroyed = b.destroy();
+  expect_success(destroyed);
+  EXPECT_NE(destroyed.printed.find(kDestroyClose), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScicosLab, EveryBlockType, ::testing::ValuesIn(kBlockCases),
+                         [](const ::testing::TestParamInfo<block_case>& info) { return std::string(info.param.name); });
