@@ -329,10 +329,23 @@ void expect_success(const outcome& r) {
 
 }  // namespace
 
+// The first block type this build's factory has; 0 when it has none.
+int some_block_type() {
+  for (int type = 1; type <= SCI_BLOCK_TYPE_COUNT; ++type) {
+    gateway_block b(type);
+    if (b.exists()) return type;
+  }
+  return 0;
+}
+
+#define REQUIRE_SOME_BLOCK(type) \
+  const int type = some_block_type(); \
+  if (type == 0) GTEST_SKIP() << "no block type built into the gateway yet"
+
 TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
-  gateway_block fir(SCI_BLOCK_FIR);
-  REQUIRE_BLOCK(fir);
-  const outcome& c = fir.creation();
+  REQUIRE_SOME_BLOCK(type);
+  gateway_block b(type);
+  const outcome& c = b.creation();
   expect_success(c);
   EXPECT_EQ(c.output_position, 2);
   ASSERT_EQ(c.output->kind, variable::pointer);
@@ -341,65 +354,79 @@ TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
   ASSERT_GT(number, kTwoTo32);
   EXPECT_EQ(c.printed, kCreateOpen + "p_sci = 0x" + hex(number) + " \r\n" + kCreateClose);
 
-  outcome type = fir.get(SCI_TYPE);
-  expect_success(type);
-  ASSERT_TRUE(type.output.has_value());
-  EXPECT_EQ(type.output->ints, std::vector<std::int32_t>{SCI_BLOCK_FIR});
+  outcome got = b.get(SCI_TYPE);
+  expect_success(got);
+  ASSERT_TRUE(got.output.has_value());
+  EXPECT_EQ(got.output->ints, std::vector<std::int32_t>{type});
 
   outcome truncated = host().call("sci_get", {variable::handle(std::fmod(number, kTwoTo32)), code(SCI_TYPE)});
   EXPECT_EQ(truncated.error_message, "sci_get failed err=2");
 
-  // Destroy through a second block so the first's handle line can be checked exactly.
-  gateway_block other(SCI_BLOCK_FIR);
-  double other_number = other.handle().number;
-  outcome destroyed = other.destroy();
+  outcome destroyed = b.destroy();
   expect_success(destroyed);
-  EXPECT_EQ(destroyed.printed, kDestroyOpen + "p_sci = 0x" + hex(other_number) + " \r\n" + kDestroyClose);
-  outcome again = host().call("sci_destroy", {variable::handle(other_number)});
+  EXPECT_EQ(destroyed.printed, kDestroyOpen + "p_sci = 0x" + hex(number) + " \r\n" + kDestroyClose);
+  outcome again = host().call("sci_destroy", {variable::handle(number)});
   EXPECT_EQ(again.error_message, "sci_destroy failed err=5");
 }
 
 TEST(ScicosLabGateway, GetWithoutOutputVariableStillLeavesItsResult) {
-  gateway_block fir(SCI_BLOCK_FIR);
-  REQUIRE_BLOCK(fir);
-  outcome r = fir.get(SCI_TYPE, 0);
+  REQUIRE_SOME_BLOCK(type);
+  gateway_block b(type);
+  outcome r = b.get(SCI_TYPE, 0);
   expect_success(r);
   EXPECT_EQ(r.output_position, 3);
   ASSERT_TRUE(r.output.has_value());
   EXPECT_EQ(r.output->kind, variable::integer);
-  EXPECT_EQ(r.output->ints, std::vector<std::int32_t>{SCI_BLOCK_FIR});
+  EXPECT_EQ(r.output->rows, 1);
+  EXPECT_EQ(r.output->cols, 1);
+  EXPECT_EQ(r.output->ints, std::vector<std::int32_t>{type});
 }
 
 TEST(ScicosLabGateway, FlagIsClearedBeforeEachGuardedCall) {
-  gateway_block fir(SCI_BLOCK_FIR);
-  REQUIRE_BLOCK(fir);
-  outcome failed = fir.set(6, code(1));  // code 6 is no parameter
+  REQUIRE_SOME_BLOCK(type);
+  gateway_block b(type);
+  outcome failed = b.set(6, code(1));  // code 6 is no parameter of any block
   EXPECT_EQ(failed.error_message, "sci_set failed err=2");
-  EXPECT_EQ(failed.console, "\nsci_fir::set - unknown param:\n info:0\n");
-  outcome ok = fir.set(SCI_TAPS, row({1, 2}));
+  EXPECT_NE(failed.console.find("::set - unknown param:"), std::string::npos) << failed.console;
+  outcome ok = b.get(SCI_TYPE);
   expect_success(ok);
   EXPECT_EQ(ok.console, "");
-  expect_nothing_left(ok);
+  EXPECT_EQ(ok.output_position, 3);
 }
 
 TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
-  gateway_block fir(SCI_BLOCK_FIR);
-  REQUIRE_BLOCK(fir);
-  // A filter without taps refuses to step: the model's error arrives as the step's crash.
-  outcome r = host().call("sci_proc", {fir.handle(), bits({1}), row({1})});
-  EXPECT_EQ(r.error_number, 999);
-  EXPECT_EQ(r.error_message, "sci_proc failed err=-1");
-  EXPECT_EQ(r.console, "\nsci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!:\n info:-1\n");
-  expect_nothing_left(r);
+  // Each block refuses to step: the model's error arrives as the step's crash, without
+  // its own text.
+  struct failing_step {
+    int type;
+    variable ce, x;
+  };
+  const failing_step steps[] = {
+      {SCI_BLOCK_FIR, bits({1}), row({1})},                 // no taps yet
+      {SCI_BLOCK_CIRCBUFF, ceio({{0, 1}}), row({1})},      // read from an empty buffer
+  };
+  int tried = 0;
+  for (const failing_step& s : steps) {
+    gateway_block b(s.type);
+    if (!b.exists()) continue;
+    ++tried;
+    outcome r = host().call("sci_proc", {b.handle(), s.ce, s.x});
+    EXPECT_EQ(r.error_number, 999);
+    EXPECT_EQ(r.error_message, "sci_proc failed err=-1");
+    EXPECT_EQ(r.console,
+              "\nsci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!:\n info:-1\n");
+    expect_nothing_left(r);
+  }
+  if (tried == 0) GTEST_SKIP() << "neither fir nor circbuff built into the gateway yet";
 }
 
 TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {
-  gateway_block fir(SCI_BLOCK_FIR);
-  REQUIRE_BLOCK(fir);
+  REQUIRE_SOME_BLOCK(type);
+  gateway_block b(type);
   host().set_output_room(0);
   // The result value is deleted (the sanitizer build checks for leaks) and nothing is set.
-  outcome got = fir.get(SCI_TAPS);
-  outcome made = host().call("sci_create", {code(SCI_BLOCK_FIR)});
+  outcome got = b.get(SCI_TYPE);
+  outcome made = host().call("sci_create", {code(type)});
   host().set_output_room(-1);
   for (const outcome* r : {&got, &made}) {
     EXPECT_EQ(r->refusal, "stack full");
