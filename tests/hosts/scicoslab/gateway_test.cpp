@@ -11,29 +11,14 @@
 
 #include "framework/codes.h"
 #include "hosts/scicoslab/libscilab.h"
-#include "tests/hosts/scicoslab/driver.h"
+#include "tests/hosts/scicoslab/script_values.h"
 
-using scicoslab_host::interpreter;
+using namespace scicoslab_test;
 using scicoslab_host::outcome;
-using scicoslab_host::variable;
 
 namespace {
 
-interpreter& host() {
-  static interpreter h(TANDREL_CGW_PATH);
-  return h;
-}
-
-variable code(double c) { return variable::scalar(c); }
 variable null_handle() { return variable::handle(0); }
-variable bits(std::vector<std::int32_t> b) {
-  int n = static_cast<int>(b.size());
-  return variable::boolean_matrix(1, n, std::move(b));
-}
-variable row(std::vector<double> x) {
-  int n = static_cast<int>(x.size());
-  return variable::real_matrix(1, n, std::move(x));
-}
 
 const std::string kCreateOpen = "[scicoslab_create] ..................... \r\n";
 const std::string kCreateClose = "[scicoslab_create] +++++++++++++++++++++ \r\n";
@@ -254,39 +239,6 @@ TEST(ScicosLabGateway, UnsupportedDataArgumentMakesNoGuardedCall) {
 namespace {
 
 constexpr double kTwoTo32 = 4294967296.0;
-
-// Matrices are written here row by row and stored column-major, as the host keeps them.
-template <class T>
-std::vector<T> by_columns(int rows, int cols, const std::vector<T>& row_major) {
-  std::vector<T> out(row_major.size());
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) out[i + rows * j] = row_major[i * cols + j];
-  return out;
-}
-variable real_rows(int rows, int cols, const std::vector<double>& v) {
-  return variable::real_matrix(rows, cols, by_columns(rows, cols, v));
-}
-variable complex_rows(int rows, int cols, const std::vector<double>& re, const std::vector<double>& im) {
-  return variable::complex_matrix(rows, cols, by_columns(rows, cols, re), by_columns(rows, cols, im));
-}
-variable complex_row(const std::vector<double>& re, const std::vector<double>& im) {
-  return complex_rows(1, static_cast<int>(re.size()), re, im);
-}
-variable bool_rows(int rows, int cols, const std::vector<std::int32_t>& v) {
-  return variable::boolean_matrix(rows, cols, by_columns(rows, cols, v));
-}
-variable int_row(const std::vector<std::int32_t>& v) {
-  return variable::integer_matrix(1, static_cast<int>(v.size()), v);
-}
-// Two-column clock enable: (input clock, output clock) per row.
-variable ceio(const std::vector<std::pair<int, int>>& rows) {
-  std::vector<std::int32_t> v;
-  for (auto [in, out] : rows) {
-    v.push_back(in);
-    v.push_back(out);
-  }
-  return bool_rows(static_cast<int>(rows.size()), 2, v);
-}
 
 std::string hex(double number) {
   char text[32];
