@@ -18,9 +18,16 @@ int int2bin::get_symbol_size() const {
 itpp::bmat int2bin::process(const itpp::bvec& ce, const itpp::ivec& x) {
   if (x.size() != ce.size()) throw sim_exception("int2bin::process - ce.size <> x.rows()", x.size());
   if (symbol_size == 0) throw sim_exception("int2bin::process - symbol_size not set");
-  return SCI::run_clocked_rows(ce, symbol_size, output, [&](int i) {
-    itpp::bvec row = itpp::dec2bin(symbol_size, x(i));
-    return msb_flag ? row : itpp::reverse(row);
+  // The bits of dec2bin (element 0 the most significant, arithmetic shifts for negative
+  // numbers), written into one row per call rather than a new vector per sample.
+  itpp::bvec row(symbol_size);
+  return SCI::run_clocked_rows(ce, symbol_size, output, [&](int i) -> const itpp::bvec& {
+    int rest = x(i);
+    for (int k = symbol_size - 1; k >= 0; --k) {
+      row(msb_flag ? k : symbol_size - 1 - k) = itpp::bin(rest & 1);
+      rest >>= 1;
+    }
+    return row;
   });
 }
 

@@ -207,7 +207,7 @@ TEST(ScicosLabCrossHost, SameNumbersAsThePythonInterface) {
     py.destroy(p);
   }
   python_buffers().clear();
-  if (compared == 0) GTEST_SKIP() << "none of the scenario's block types built yet";
+  EXPECT_GT(compared, 0) << "none of the scenario's block types in the factory";
 }
 
 #else

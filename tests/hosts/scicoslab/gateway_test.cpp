@@ -270,9 +270,7 @@ class gateway_block {
   bool destroyed_ = false;
 };
 
-#define REQUIRE_BLOCK(b)                                                                   \
-  if (!(b).exists())                                                                       \
-  GTEST_SKIP() << "block type not built into the gateway yet: " << (b).creation().console
+#define REQUIRE_BLOCK(b) ASSERT_TRUE((b).exists()) << "block type missing from the factory: " << (b).creation().console
 
 void expect_success(const outcome& r) {
   EXPECT_EQ(r.refusal, "");
@@ -292,7 +290,7 @@ int some_block_type() {
 
 #define REQUIRE_SOME_BLOCK(type) \
   const int type = some_block_type(); \
-  if (type == 0) GTEST_SKIP() << "no block type built into the gateway yet"
+  ASSERT_NE(type, 0) << "no block type in the factory"
 
 TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
   REQUIRE_SOME_BLOCK(type);
@@ -369,7 +367,7 @@ TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
               "\nsci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!:\n info:-1\n");
     expect_nothing_left(r);
   }
-  if (tried == 0) GTEST_SKIP() << "neither fir nor circbuff built into the gateway yet";
+  EXPECT_GT(tried, 0) << "neither fir nor circbuff in the factory";
 }
 
 TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {
