@@ -374,6 +374,9 @@ SciErr getMatrixOfBoolean(void* ctx, int* address, int* rows, int* cols, int** d
 }
 
 SciErr createPointer(void* ctx, int position, void* p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "createPointer %p", p);
+  event(text);
   value* out = nullptr;
   if (int n = make_output("createPointer", ctx, position, 1, 1, shaped(TYPE_POINTER, 1, 1), out)) return api_error(n);
   out->pointer = p;
