@@ -47,6 +47,15 @@ const value x3 = real_row({0.5, -1, 2});
 const value z3 = complex(1, 3, {{1, 0}, {0, 1}, {-1, 0}});
 const value bits3x2 = booleans(3, 2, {1, 0, 1, 0, 0, 1});
 
+// Four carriers: zero, two data, one pilot.
+const std::vector<std::pair<int, value>> carrier_plan = {
+    {SCI_COFDM_NFFT, scalar(4)},
+    {SCI_COFDM_QAM_SIZE, scalar(4)},
+    {SCI_COFDM_PILOT_LEVEL, scalar(1)},
+    {SCI_COFDM_DATA_CARRIERS, real_row({1, 2})},
+    {SCI_COFDM_PILOTS_CARRIERS, real_row({3})},
+    {SCI_COFDM_ZERO_CARRIERS, real_row({0})}};
+
 const block_case block_cases[] = {
     {SCI_BLOCK_FIR, {{SCI_TAPS, real_row({1, 0.5})}}, "SCI_PROC", ce3, x3, REAL},
     {SCI_BLOCK_FIR_X, {{SCI_TAPS, complex(1, 2, {{1, 0}, {0, 0.5}})}}, "SCI_PROC", ce3, z3, COMPLEX},
@@ -93,20 +102,10 @@ const block_case block_cases[] = {
     {SCI_BLOCK_COFDM_DEM, {{SCI_COFDM_CP, scalar(1)}, {SCI_COFDM_NFFT, scalar(4)}}, "SCI_PROC", bool_row({1}),
      complex(1, 5, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}}), COMPLEX},
     {SCI_BLOCK_COFDM_MAP,
-     {{SCI_COFDM_NFFT, scalar(4)},
-      {SCI_COFDM_QAM_SIZE, scalar(4)},
-      {SCI_COFDM_PILOT_LEVEL, scalar(1)},
-      {SCI_COFDM_DATA_CARRIERS, real_row({1, 2})},
-      {SCI_COFDM_PILOTS_CARRIERS, real_row({3})},
-      {SCI_COFDM_ZERO_CARRIERS, real_row({0})}},
+     carrier_plan,
      "SCI_PROC", bool_row({1}), int32(1, 3, {1, 0, 3}), COMPLEX},
     {SCI_BLOCK_COFDM_DEMAP,
-     {{SCI_COFDM_NFFT, scalar(4)},
-      {SCI_COFDM_QAM_SIZE, scalar(4)},
-      {SCI_COFDM_PILOT_LEVEL, scalar(1)},
-      {SCI_COFDM_DATA_CARRIERS, real_row({1, 2})},
-      {SCI_COFDM_PILOTS_CARRIERS, real_row({3})},
-      {SCI_COFDM_ZERO_CARRIERS, real_row({0})}},
+     carrier_plan,
      "SCI_PROC", bool_row({1}), complex(1, 4, {{0, 0}, {1, 1}, {-1, 1}, {1, 0}}), INTEGER},
     {SCI_BLOCK_COFDM_SEL, {{SCI_COFDM_NFFT, scalar(4)}, {SCI_COFDM_SEL_CARRIERS, real_row({1, 3})}}, "SCI_PROC",
      bool_row({1}), complex(1, 4, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}), COMPLEX},
