@@ -122,7 +122,7 @@ class EveryBlockType : public testing::TestWithParam<block_case> {};
 // script through the gateway, its result as a matrix of the right kind, one row per clock.
 TEST_P(EveryBlockType, RunsThroughTheGateway) {
   const block_case& c = GetParam();
-  CREATE_OR_SKIP(handle, c.type);
+  CREATE_BLOCK(handle, c.type);
 
   call_result type = scilab().call("SCI_GET", {pointer(handle), scalar(SCI_TYPE)});
   ASSERT_EQ(type.returned, 0) << type.out << type.console;
@@ -173,7 +173,7 @@ call_result proc(void* h, const value& ce, const value& x) { return scilab().cal
 
 TEST(ScilabGateway, CreateTruncatesTheTypeCode) {
   call_result r = scilab().call("SCI_CREATE", {scalar(7.9)});
-  if (r.returned != 0) GTEST_SKIP() << "block type 7 is not in the gateway yet";
+  ASSERT_EQ(r.returned, 0) << r.out << r.console;
   ASSERT_TRUE(r.output);
   ASSERT_EQ(r.output->type, TYPE_POINTER);
   void* handle = r.output->pointer;
@@ -192,7 +192,7 @@ TEST(ScilabGateway, CreateTruncatesTheTypeCode) {
 
 // Results come back column-major, in the Scilab type of their family: a vector as a column.
 TEST(ScilabGateway, ResultsAreColumnMajorMatricesOfTheirKind) {
-  CREATE_OR_SKIP(fir, SCI_BLOCK_FIR);
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
   ASSERT_EQ(set(fir, SCI_TAPS, real_row({1, 0.5, 0.25})).returned, 0);
   call_result taps = get(fir, SCI_TAPS);
   ASSERT_TRUE(taps.output);
@@ -207,7 +207,7 @@ TEST(ScilabGateway, ResultsAreColumnMajorMatricesOfTheirKind) {
   EXPECT_EQ(y.output->re, (std::vector<double>{1, 0.5, 0.25, 0}));
   destroy(fir);
 
-  CREATE_OR_SKIP(fir_x, SCI_BLOCK_FIR_X);
+  CREATE_BLOCK(fir_x, SCI_BLOCK_FIR_X);
   ASSERT_EQ(set(fir_x, SCI_TAPS, complex(1, 2, {{0, 1}, {2, 0}})).returned, 0);
   call_result z = proc(fir_x, bool_row({1, 1}), complex(2, 1, {{1, 0}, {0, 0}}));
   ASSERT_TRUE(z.output);
@@ -218,7 +218,7 @@ TEST(ScilabGateway, ResultsAreColumnMajorMatricesOfTheirKind) {
   destroy(fir_x);
 
   // Rows [0 1], [0 1], [1 1]: column 0 first.
-  CREATE_OR_SKIP(int2bin, SCI_BLOCK_INT2BIN);
+  CREATE_BLOCK(int2bin, SCI_BLOCK_INT2BIN);
   ASSERT_EQ(set(int2bin, SCI_SYMBOL_SIZE, scalar(2)).returned, 0);
   ASSERT_EQ(set(int2bin, SCI_MSB_FLAG, bool_row({1})).returned, 0);
   call_result bits = proc(int2bin, bool_row({1, 0, 1}), int32(1, 3, {1, 2, 3}));
@@ -232,7 +232,7 @@ TEST(ScilabGateway, ResultsAreColumnMajorMatricesOfTheirKind) {
 
 // A complex 1x1 argument arrives as a complex matrix; a block reading a real refuses it.
 TEST(ScilabGateway, ComplexDataReachesTheBlockAsAComplexMatrix) {
-  CREATE_OR_SKIP(amp, SCI_BLOCK_AMP);
+  CREATE_BLOCK(amp, SCI_BLOCK_AMP);
   call_result r = set(amp, SCI_GAIN, complex_scalar({2, 1}));
   EXPECT_EQ(r.returned, 2);
   EXPECT_EQ(r.console, record_text("sci_var_cmat::get_double() - cast not available", 0));
@@ -242,7 +242,7 @@ TEST(ScilabGateway, ComplexDataReachesTheBlockAsAComplexMatrix) {
 
 // A guarded failure in exec shows the record but prints no "Error by" line.
 TEST(ScilabGateway, ExecFailureHasNoErrorByLine) {
-  CREATE_OR_SKIP(fir, SCI_BLOCK_FIR);
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
   call_result r = scilab().call("SCI_EXEC", {pointer(fir), scalar(SCI_SYNC)});
   EXPECT_EQ(r.returned, 3);
   EXPECT_EQ(r.error, internal_error(3));
@@ -254,7 +254,7 @@ TEST(ScilabGateway, ExecFailureHasNoErrorByLine) {
 // When the output cannot be created the result value is deleted (the sanitizer build checks
 // that nothing leaks) and the script gets the API's error.
 TEST(ScilabGateway, UndeliverableResultIsDeleted) {
-  CREATE_OR_SKIP(fir, SCI_BLOCK_FIR);
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
   ASSERT_EQ(set(fir, SCI_TAPS, real_row({1, 2, 3, 4})).returned, 0);
 
   fail_next("allocMatrixOfDouble", 17);
@@ -278,7 +278,7 @@ TEST(ScilabGateway, UndeliverableResultIsDeleted) {
 // A block whose handle variable cannot be created would be out of the script's reach for
 // good: it is destroyed instead.
 TEST(ScilabGateway, CreateWhoseHandleIsRefusedEndsTheBlock) {
-  CREATE_OR_SKIP(probe, SCI_BLOCK_FIR);
+  CREATE_BLOCK(probe, SCI_BLOCK_FIR);
   destroy(probe);
   fail_next("createPointer", 23);
   call_result r = scilab().call("SCI_CREATE", {scalar(SCI_BLOCK_FIR)});
@@ -371,7 +371,7 @@ TEST(ScilabCrossHost, SameNumbersAsThePythonLibrary) {
   const std::vector<int> ce{1, 1, 0, 1, 1, 0, 1, 1};
   const std::vector<double> x{0.1, -2.5, 7, 1e-3, 3.25, -0.75, 12.5, -1.0 / 7};
 
-  CREATE_OR_SKIP(fir, SCI_BLOCK_FIR);
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
   ASSERT_EQ(set(fir, SCI_TAPS, real_row(taps)).returned, 0);
   call_result y = proc(fir, bool_row(ce), real_row(x));
   call_result state = get(fir, SCI_STATE);

@@ -38,9 +38,9 @@ inline void destroy(void* handle) {
 }
 
 // Skips the test when the block type is not built into the gateway yet.
-#define CREATE_OR_SKIP(var, type)                                                          \
-  void* var = ::scilab_test::create(type);                                                 \
-  if (!var) GTEST_SKIP() << "block type " << (type) << " is not in the gateway yet"
+#define CREATE_BLOCK(var, type)          \
+  void* var = ::scilab_test::create(type); \
+  ASSERT_NE(var, nullptr) << "block type " << (type) << " missing from the factory"
 
 }  // namespace scilab_test
 
