@@ -17,11 +17,18 @@ from tandrel_host import *  # noqa: E402,F403
 
 def pytest_addoption(parser):
     parser.addoption("--capi", required=True, help="path of libtandrel_capi.so")
+    parser.addoption("--build-dir", help="the build directory the examples are given")
 
 
 @pytest.fixture(scope="session")
 def capi(request):
     return os.path.abspath(request.config.getoption("--capi"))
+
+
+@pytest.fixture(scope="session")
+def build_dir(request, capi):
+    given = request.config.getoption("--build-dir")
+    return os.path.abspath(given) if given else os.path.dirname(os.path.dirname(os.path.dirname(capi)))
 
 
 @pytest.fixture

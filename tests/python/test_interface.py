@@ -1,5 +1,6 @@
 """What the library shows a host: its dynamic symbols and the registration call."""
 
+import re
 import subprocess
 
 EXPORTS = {
@@ -8,20 +9,27 @@ EXPORTS = {
 }
 # Must stay interposable so that IT++'s own failing checks raise instead of aborting.
 ITPP_ERROR_FUNCTIONS = {"itpp::it_assert_f", "itpp::it_error_f"}
+# Mangled names inside namespace std (functions, members, local statics, guards): the
+# standard library's template instances, which the toolchain may emit weak and visible.
+STD_SYMBOL = re.compile(r"^_Z(GV)?Z?N?[KVR]*St")
+ITPP_FUNCTION = re.compile(r"^_ZN4itpp(\d+)")
+
+
+def readable(name):
+    m = ITPP_FUNCTION.match(name)
+    if m:
+        start = m.end()
+        return "itpp::" + name[start : start + int(m.group(1))]
+    return name
 
 
 def defined_dynamic_symbols(path):
-    out = subprocess.run(
-        ["nm", "-D", "--defined-only", "--demangle", path], capture_output=True, text=True, check=True
-    ).stdout
-    # "address type name", the demangled name possibly holding blanks
-    return [line.split(" ", 2)[2] for line in out.splitlines() if line.count(" ") >= 2]
+    out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
+    return [line.split()[-1] for line in out.splitlines() if line.strip()]
 
 
 def test_only_the_interface_and_the_itpp_error_functions_are_exported(capi):
-    names = defined_dynamic_symbols(capi)
-    # Standard-library template instances may be emitted weak; everything else is ours.
-    ours = {n.split("(")[0] for n in names if not n.startswith("std::")}
+    ours = {readable(n) for n in defined_dynamic_symbols(capi) if not STD_SYMBOL.match(n)}
     assert ours == EXPORTS | ITPP_ERROR_FUNCTIONS
 
 

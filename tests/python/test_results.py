@@ -2,6 +2,9 @@
 
 import ctypes
 import math
+import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -185,3 +188,16 @@ def test_counter_driven_chunk_by_chunk_matches_one_call(host, need):
     assert host.get(chunked, SCI_STATE) == host.get(whole, SCI_STATE)
     host.destroy(whole)
     host.destroy(chunked)
+
+
+def test_fir_tone_example_runs_as_the_demo_runs_it(build_dir, need):
+    need(SCI_BLOCK_FIR)
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    proc = subprocess.run(
+        [sys.executable, os.path.join("examples", "fir_tone.py"), build_dir],
+        cwd=root, capture_output=True, text=True, timeout=120,
+    )
+    assert proc.returncode == 0, proc.stdout + proc.stderr
+    summary = proc.stdout[proc.stdout.index("fir_tone:"):]
+    assert "63-tap low-pass" in summary
+    assert "chunked output identical to one call: yes" in summary
