@@ -64,32 +64,32 @@ bool is_value_code(int code) {
 
 bool is_bool_code(int code) { return code == VAR_BOOL || code == VAR_BVEC || code == VAR_BMAT; }
 
+// py_var is the host's name for the Python var_struct: the same fields, p_var untyped.
+template <class To, class From>
+To copy_record(const From& from) {
+  To to{};
+  to.data = from.data;
+  to.rows = from.rows;
+  to.cols = from.cols;
+  to.sci_type = from.sci_type;
+  to.p_var = static_cast<decltype(to.p_var)>(from.p_var);
+  return to;
+}
+
 var_struct scipy_to_var_struct(const py_var* y) {
   // A missing record would otherwise be read through a null pointer.
   if (!y) scipy_raise_error("[scipy_to_var_struct] :: null pointer exception ::", 0, SCIPY_ERR_NULL_POINTER);
   if (!is_value_code(y->sci_type))
     scipy_raise_error("[scipy_to_var_struct] :: unknown type exception:: sci_type = ", y->sci_type,
                       SCIPY_ERR_UNKNOWN_TYPE);
-  var_struct s{};
-  s.data = y->data;
-  s.rows = y->rows;
-  s.cols = y->cols;
-  s.sci_type = y->sci_type;
-  s.p_var = static_cast<SCI::sci_var*>(y->p_var);
-  return s;
+  return copy_record<var_struct>(*y);
 }
 
 py_var var_struct_to_scipy(const var_struct* s) {
   if (!is_value_code(s->sci_type))
     scipy_raise_error("[var_struct_to_scipy] ::unknown var type exception:: sci_type=", s->sci_type,
                       SCIPY_ERR_UNKNOWN_TYPE);
-  py_var y{};
-  y.data = s->data;
-  y.rows = s->rows;
-  y.cols = s->cols;
-  y.sci_type = s->sci_type;
-  y.p_var = s->p_var;
-  return y;
+  return copy_record<py_var>(*s);
 }
 
 void set_p_pyVar(var_struct* s, const py_var* y) {
@@ -151,7 +151,7 @@ int scipy_init(scipy_allocator_fn p_allocator, scipy_error_handler_fn p_error_ha
 
 void* scipy_create(int type) {
   std::printf("[scipy_create] ..................... \r\n");
-  sci_error_flag = 0;
+  set_error_flag(0);
   void* p_sci = sci_if_create(type);
   std::printf("sci_type = %d p_sci = 0x%" PRIXPTR " \r\n", type, address(p_sci));
   if (sci_error_flag) scipy_error_exit();
@@ -161,7 +161,7 @@ void* scipy_create(int type) {
 
 void scipy_set(void* p_sci, int param, const py_var* value) {
   require_handle(p_sci, "[scipy_set] :: null pointer exception ::");
-  sci_error_flag = 0;
+  set_error_flag(0);
   var_struct s_x = scipy_to_var_struct(value);
   sci_if_set(p_sci, param, &s_x);
   check_guarded_call("[scipy_set] ::error in sci_if_set()::  %s  info=%d err=%d  \n");
@@ -169,7 +169,7 @@ void scipy_set(void* p_sci, int param, const py_var* value) {
 
 void scipy_get(void* p_sci, int param) {
   require_handle(p_sci, "[scipy_get] :: null pointer exception ::");
-  sci_error_flag = 0;
+  set_error_flag(0);
   var_struct s_y = sci_if_get(p_sci, param);
   check_guarded_call("[scipy_get] ::error in sci_if_get()::  %s  info=%d err=%d  \n");
   deliver(s_y);
@@ -177,14 +177,14 @@ void scipy_get(void* p_sci, int param) {
 
 void scipy_exec(void* p_sci, int command) {
   require_handle(p_sci, "[scipy_exec] :: null pointer exception ::");
-  sci_error_flag = 0;
+  set_error_flag(0);
   sci_if_exec(p_sci, command);
   check_guarded_call("[scipy_exec] ::error in sci_if_exec()::  %s  info=%d err=%d  \n");
 }
 
 void scipy_gen(void* p_sci, const py_var* ce) {
   require_handle(p_sci, "[scipy_gen] :: null pointer exception ::");
-  sci_error_flag = 0;
+  set_error_flag(0);
   var_struct s_ce = clock_enable(ce, "[scipy_gen] ::not valid ce exception:: sci_type=");
   var_struct s_y = sci_if_gen(p_sci, &s_ce);
   check_guarded_call("[scipy_gen] ::error in sci_if_gen()::  %s  info=%d err=%d  \n");
@@ -193,7 +193,7 @@ void scipy_gen(void* p_sci, const py_var* ce) {
 
 void scipy_proc(void* p_sci, const py_var* ce, const py_var* x) {
   require_handle(p_sci, "[scipy_proc] :: null pointer exception ::");
-  sci_error_flag = 0;
+  set_error_flag(0);
   var_struct s_ce = clock_enable(ce, "[scipy_proc] ::not valid ce exception:: sci_type=");
   var_struct s_x = scipy_to_var_struct(x);
   var_struct s_y = sci_if_proc(p_sci, &s_ce, &s_x);
@@ -204,7 +204,7 @@ void scipy_proc(void* p_sci, const py_var* ce, const py_var* x) {
 void scipy_destroy(void* p_sci) {
   std::printf("[scipy_destroy] ..................... \r\n");
   require_handle(p_sci, "[scipy_destroy] :: null pointer exception ::");
-  sci_error_flag = 0;
+  set_error_flag(0);
   sci_if_destroy(p_sci);
   check_guarded_call("[scipy_destroy] ::error in sci_if_destroy()::  %s  info=%d err=%d  \n");
   std::printf("[scipy_destroy] +++++++++++++++++++++ \r\n");

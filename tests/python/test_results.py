@@ -59,6 +59,15 @@ LAYOUT_CASES = [
         np.array([1.0, 12.0, 12.0, 23.0]).tobytes(),
     ),
     (
+        # the allocator is still asked, for no element, and nothing is written
+        "empty_vector",
+        SCI_BLOCK_FIR,
+        lambda host, h: host.set(h, SCI_TAPS, [1.0]),
+        lambda host, h: host.proc(h, [], []),
+        (0, 1, 5),
+        b"",
+    ),
+    (
         "complex_scalar_as_a_pair",
         SCI_BLOCK_FIR_X,
         lambda host, h: host.set(h, SCI_OUTPUT, 1.5 - 2.0j),
