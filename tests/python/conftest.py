@@ -1,6 +1,7 @@
 import ast
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -60,6 +61,11 @@ class Child:
         return calls
 
 
+def no_core_dump():
+    # the children abort by design: no core files in the source tree
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
 def run_child(capi, script, to_file=False):
     """Runs script after a prelude that loads the host module (`LIB` is the library path).
 
@@ -75,13 +81,16 @@ def run_child(capi, script, to_file=False):
         """
     )
     argv = [sys.executable, "-c", prelude + textwrap.dedent(script)]
+    # An unbuffered interpreter would unbuffer C's stdout too and hide a missing flush.
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONUNBUFFERED"}
+    kw = dict(stderr=subprocess.PIPE, timeout=120, preexec_fn=no_core_dump, env=env)
     if to_file:
         with tempfile.TemporaryFile() as f:
-            proc = subprocess.run(argv, stdout=f, stderr=subprocess.PIPE, timeout=120)
+            proc = subprocess.run(argv, stdout=f, **kw)
             f.seek(0)
             out = f.read()
     else:
-        proc = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        proc = subprocess.run(argv, stdout=subprocess.PIPE, **kw)
         out = proc.stdout
     err = proc.stderr.decode()
     # A sanitizer report in the child is a fault of its own, whatever else happened.
