@@ -1,0 +1,196 @@
+#include "blocks/comm/bert.h"
+
+#include "framework/wrapper_support.h"
+
+namespace SIM {
+
+void bert::set_symbol_size(int w) {
+  // Both registers have the same length, so either both refuse or neither does.
+  lsrx.set_symbol_size(w);
+  lsry.set_symbol_size(w);
+  generator.set_symbol_size(w);
+  symbol_size = w;
+}
+
+void bert::set_length(int l) {
+  lsrx.set_length(l);
+  lsry.set_length(l);
+}
+
+void bert::set_threshold(const itpp::ivec& t) {
+  if (t.size() != 3) throw sim_exception(" bert::set_threshold - length !=3 ", t.size());
+  for (int k = 0; k < 3; ++k) thr[k] = t(k);
+  thr_set = true;
+}
+
+void bert::set_fsm(int s) {
+  if (s < idle || s > counting) throw sim_exception(" bert::set_fsm - unknown FSM state ", s);
+  fsm = s;
+}
+
+void bert::set_output(int s) {
+  if (s < idle || s > counting) throw sim_exception(" bert::set_output - unknown state ", s);
+  output = s;
+}
+
+void bert::set_adr(int a) {
+  if (a < 0 || a > 2) throw sim_exception(" bert::set_adr - unknown address ", a);
+  adr = a;
+}
+
+int bert::get_symbol_size() const {
+  if (symbol_size == no_symbol_size) throw sim_exception(" bert::get_symbol_size - symbol_size not set ");
+  return symbol_size;
+}
+
+itpp::ivec bert::get_threshold() const {
+  if (!thr_set) throw sim_exception(" bert::get_threshold - thresholds not set ");
+  itpp::ivec t(3);
+  for (int k = 0; k < 3; ++k) t(k) = thr[k];
+  return t;
+}
+
+itpp::ivec bert::get_cnt() {
+  itpp::ivec c(2);
+  c(0) = cnt_errors;
+  c(1) = cnt_bits;
+  cnt_errors = 0;
+  cnt_bits = 0;
+  return c;
+}
+
+itpp::ivec bert::get_acc_cnt() const {
+  itpp::ivec c(2);
+  c(0) = acc_errors;
+  c(1) = acc_bits;
+  return c;
+}
+
+int bert::get_metrics() const {
+  if (metrics == no_metrics) throw sim_exception(" bert::get_metrics - metrics not set ");
+  return metrics;
+}
+
+int bert::get_output() const {
+  if (output == no_output) throw sim_exception(" bert::get_output - output not set ");
+  return output;
+}
+
+itpp::bvec bert::get_state() {
+  switch (adr) {
+    case 0: return lsrx.get_state();
+    case 1: return lsry.get_state();
+    case 2: return generator.get_state();
+    default: throw sim_exception(" bert::get_state - unknown address ", adr);
+  }
+}
+
+void bert::clear_cnt() {
+  cnt_bits = 0;
+  cnt_errors = 0;
+  acc_bits = 0;
+  acc_errors = 0;
+}
+
+void bert::generate() {
+  generator.clock();
+  generator.output_row(generated);
+  lsry.shift_in(generated);
+}
+
+void bert::window_distance() {
+  const itpp::bvec& a = lsrx.state();
+  const itpp::bvec& b = lsry.state();
+  int d = 0;
+  for (int k = 0; k < a.size(); ++k) d += a(k) != b(k);
+  metrics = d;
+}
+
+int bert::symbol_errors(const itpp::bmat& x, int i) const {
+  int e = 0;
+  for (int k = 0; k < symbol_size; ++k) e += x(i, k) != generated(k);
+  return e;
+}
+
+void bert::require_thresholds() const {
+  if (!thr_set) throw sim_exception(" bert::process - thresholds not set ");
+}
+
+void bert::step(const itpp::bmat& x, int i) {
+  const int w = symbol_size;
+  const int l = lsrx.get_length();
+  switch (fsm) {
+    case idle:
+      cnt_bits = cnt_errors = acc_bits = acc_errors = 0;
+      sync_count = fill_count = 0;
+      metrics = -1;
+      break;
+    case synchronising: {
+      receive(x, i);
+      sync_count += w;
+      metrics = -1;
+      const int m = generator.get_length();
+      if (sync_count >= m) {
+        // Taking m bits of a shorter register would read outside it.
+        if (m > l) raise_itpp_error("Vec::left(): index out of range");
+        generator.load_state(lsrx.state().left(m));
+        fill_count = 0;
+        sync_count = 0;
+        fsm = filling;
+      }
+      break;
+    }
+    case filling:
+      // Checked before the clock acts, so a refused clock leaves no trace.
+      if (fill_count + w >= l) require_thresholds();
+      receive(x, i);
+      generate();
+      fill_count += w;
+      if (fill_count >= l) {
+        fill_count = 0;
+        sync_count = 0;
+        cnt_bits = 0;
+        cnt_errors = 0;
+        window_distance();
+        if (metrics > thr[2]) fsm = synchronising;
+        else if (metrics <= thr[0]) fsm = counting;
+        else fsm = checking;
+      }
+      break;
+    case checking:
+      require_thresholds();
+      receive(x, i);
+      generate();
+      window_distance();
+      if (metrics > thr[2]) fsm = synchronising;
+      else if (metrics <= thr[0]) fsm = counting;
+      break;
+    case counting: {
+      require_thresholds();
+      receive(x, i);
+      generate();
+      window_distance();
+      const int e = symbol_errors(x, i);
+      cnt_bits += w;
+      cnt_errors += e;
+      acc_bits += w;
+      acc_errors += e;
+      if (metrics > thr[1]) fsm = checking;
+      break;
+    }
+  }
+}
+
+itpp::ivec bert::process(const itpp::bvec& ce, const itpp::bmat& x) {
+  if (symbol_size <= 0) throw sim_exception(" bert::process - symbol_size <= 0 ", symbol_size);
+  if (x.cols() != symbol_size) throw sim_exception(" bert::process - x.cols() != symbol_size ", x.cols() - symbol_size);
+  if (x.rows() != ce.size()) throw sim_exception(" bert::process - x.rows() != ce.length() ", x.rows() - ce.size());
+  // Only a disabled clock before any enabled one can meet the held output without value.
+  if (output == no_output && ce.size() > 0 && ce(0) == itpp::bin(0)) throw sim_exception(" bert::process - output not set ");
+  return SCI::run_clocked(ce, output, [&](int i) {
+    step(x, i);
+    return fsm;
+  });
+}
+
+}  // namespace SIM

@@ -1,0 +1,71 @@
+#ifndef TANDREL_BLOCKS_COMM_COFDM_H
+#define TANDREL_BLOCKS_COMM_COFDM_H
+
+// OFDM modulator and demodulator: IT++'s transform and cyclic prefix, one OFDM symbol per
+// row, with a scale that makes the pair an identity for equal NFFT and CP.
+
+#include <itpp/itcomm.h>
+
+#include "blocks/comm/cofdm_support.h"
+
+namespace SIM {
+
+class cofdm_mod : public itpp::OFDM {
+ public:
+  cofdm_mod();
+
+  void set_NFFT(int n);
+  void set_CP(int n);
+  void set_scale(double s) { scale = s; }
+  void set_carriers(const itpp::cvec& c);
+  void set_output(const itpp::cvec& s) { symbol = s; }
+  int get_NFFT() const { return NFFT; }
+  int get_CP() const { return CP; }
+  double get_scale() const { return scale; }
+  itpp::cvec get_carriers() const { return carriers; }
+  const itpp::cvec& get_output() const { return symbol; }
+  itpp::cvec get_symbol();
+  itpp::cmat process(const itpp::bvec& ce, const itpp::cmat& x);
+
+ protected:
+  int NFFT;
+  int CP;
+  double scale;
+  itpp::cvec carriers;  // stored input
+  itpp::cvec symbol;    // held output
+
+ private:
+  void update_parameters(int nfft, int cp, const char* refusal, int info);
+};
+
+class cofdm_dem : public itpp::OFDM {
+ public:
+  cofdm_dem();
+
+  void set_N(int n);
+  void set_CP(int n);
+  void set_scale(double s) { scale = s; }
+  void set_symbol(const itpp::cvec& s);
+  void set_output(const itpp::cvec& c) { carriers = c; }
+  int get_N() const { return NFFT; }
+  int get_CP() const { return CP; }
+  double get_scale() const { return scale; }
+  itpp::cvec get_symbol() const { return symbol; }
+  const itpp::cvec& get_output() const { return carriers; }
+  itpp::cvec get_carriers();
+  itpp::cmat process(const itpp::bvec& ce, const itpp::cmat& x);
+
+ protected:
+  int NFFT;
+  int CP;
+  double scale;
+  itpp::cvec symbol;    // stored input
+  itpp::cvec carriers;  // held output
+
+ private:
+  void update_parameters(int nfft, int cp, const char* refusal, int info);
+};
+
+}  // namespace SIM
+
+#endif

@@ -1,0 +1,54 @@
+#include "blocks/comm/cofdm_sel.h"
+
+#include "framework/wrapper_support.h"
+
+namespace SIM {
+
+cofdm_sel::cofdm_sel() : NFFT(256) { symbol = itpp::zeros_c(NFFT); }
+
+void cofdm_sel::set_NFFT(int n) {
+  NFFT = n;
+  if (n < 0) throw sim_exception("cofdm_sel::set_NFFT - bad size", n);
+  output = itpp::zeros_c(n);
+}
+
+void cofdm_sel::set_sel_carriers(const itpp::ivec& c) {
+  if (c.size() > NFFT) throw sim_exception("cofdm_sel::set_sel_carriers - bad cindx.size() > NFFT=", c.size());
+  if (c.size() == 0) throw sim_exception("cofdm_sel::set_sel_carriers - empty cindx", 0);
+  const int lo = itpp::min(c), hi = itpp::max(c);
+  if (lo < 0) throw sim_exception("cofdm_sel::set_sel_carriers - min(cindx) <  0 ", lo);
+  if (hi >= NFFT) throw sim_exception("cofdm_sel::set_sel_carriers - max(c_indx) > NFFT=", hi);
+  sel_carriers = c;
+}
+
+void cofdm_sel::set_symbol(const itpp::cvec& c) {
+  if (c.size() != NFFT) throw sim_exception("cofdm_sel::set_symbol - bad c.size() <> NFFT=", c.size());
+  symbol = c;
+}
+
+// Fills the held output in place: a row allocates only when the selection's length changed.
+void cofdm_sel::select() {
+  output.set_size(sel_carriers.size());
+  for (int i = 0; i < sel_carriers.size(); ++i) output(i) = element(symbol, sel_carriers(i));
+}
+
+itpp::cvec cofdm_sel::get_selected() {
+  select();
+  return output;
+}
+
+itpp::cmat cofdm_sel::process(const itpp::bvec& ce, const itpp::cmat& x) {
+  if (x.rows() != ce.size()) throw sim_exception("cofdm_sel::process - ce.size <> x.rows", x.rows());
+  if (x.cols() != NFFT) throw sim_exception("cofdm_sel::process - x.cols <> NFFT ", x.cols());
+  itpp::cmat y(ce.size(), sel_carriers.size());
+  for (int i = 0; i < ce.size(); ++i) {
+    if (ce(i) == itpp::bin(1)) {
+      symbol = x.get_row(i);
+      select();
+    }
+    SCI::set_output_row(y, i, output);
+  }
+  return y;
+}
+
+}  // namespace SIM

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "blocks/comm/cofdm.h"
+#include "framework/codes.h"
+#include "tests/support/host.h"
+
+using test_host::block;
+using test_host::report;
+
+namespace {
+
+const char* const proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
+const char* const set_crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
+
+template <class F>
+void expect_sim(F&& f, const std::string& text, int info) {
+  try {
+    f();
+    ADD_FAILURE() << "no sim_exception, expected " << text;
+  } catch (const sim_exception& e) {
+    EXPECT_EQ(std::string(e.get_msg()), text);
+    EXPECT_EQ(e.get_info(), info);
+  }
+}
+
+itpp::cmat random_rows(int rows, int cols, unsigned seed) {
+  itpp::cmat m(rows, cols);
+  for (int i = 0; i < rows; ++i) m.set_row(i, test_host::random_cvec(cols, seed + i));
+  return m;
+}
+
+double max_abs(const itpp::cmat& a) { return itpp::max(itpp::max(itpp::abs(a))); }
+
+}  // namespace
+
+TEST(Cofdm, FreshBlocks) {
+  block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+  EXPECT_EQ(m.get(SCI_TYPE)->get_int(), 33);
+  EXPECT_EQ(d.get(SCI_TYPE)->get_int(), 34);
+  for (block* b : {&m, &d}) {
+    EXPECT_EQ(b->get(SCI_COFDM_NFFT)->get_int(), 256);
+    EXPECT_EQ(b->get(SCI_COFDM_CP)->get_int(), 16);
+  }
+  EXPECT_EQ(m.get(SCI_SCALE)->get_double(), 1.0307764064044151);
+  EXPECT_EQ(d.get(SCI_SCALE)->get_double(), 0.9701425001453319);
+  // Stored input and held output have their lengths, and hold zeros.
+  EXPECT_EQ(m.get(SCI_COFDM_CARRIERS)->get_cvec(), itpp::zeros_c(256));
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), itpp::zeros_c(272));
+  EXPECT_EQ(d.get(SCI_COFDM_SYMBOL)->get_cvec(), itpp::zeros_c(272));
+  EXPECT_EQ(d.get(SCI_OUTPUT)->get_cvec(), itpp::zeros_c(256));
+  // Disabled rows before the first enabled one repeat those zeros.
+  EXPECT_EQ(m.proc(itpp::bvec("0"), random_rows(1, 256, 1))->get_cmat(), itpp::zeros_c(1, 272));
+}
+
+TEST(Cofdm, RowsAreTheScaledTransformAndComeBack) {
+  for (auto [nfft, cp] : std::vector<std::pair<int, int>>{{256, 16}, {64, 16}, {8, 0}, {16, 16}}) {
+    block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+    for (block* b : {&m, &d}) {
+      b->set(SCI_COFDM_CP, cp);  // first: IT++ wants CP <= NFFT at every step
+      b->set(SCI_COFDM_NFFT, nfft);
+    }
+    const double s = m.get(SCI_SCALE)->get_double();
+    EXPECT_EQ(s, std::sqrt(double(nfft + cp)) / std::sqrt(double(nfft)));
+    EXPECT_EQ(d.get(SCI_SCALE)->get_double(), std::sqrt(double(nfft)) / std::sqrt(double(nfft + cp)));
+
+    const itpp::cmat x = random_rows(3, nfft, 10);
+    const itpp::cmat y = m.proc(itpp::bvec("1 1 1"), x)->get_cmat();
+    ASSERT_EQ(y.cols(), nfft + cp);
+    itpp::OFDM ref(nfft, cp, 1);
+    for (int i = 0; i < 3; ++i) {
+      const itpp::cvec row = y.get_row(i);
+      EXPECT_EQ(row, s * ref.modulate(x.get_row(i)));
+      // Cyclic prefix in front: the last cp samples again.
+      EXPECT_EQ(row.left(cp), row.right(cp));
+    }
+    const itpp::cmat back = d.proc(itpp::bvec("1 1 1"), y)->get_cmat();
+    ASSERT_EQ(back.cols(), nfft);
+    EXPECT_LT(max_abs(back - x), 1e-12);
+  }
+}
+
+TEST(Cofdm, Nfft64Scales) {
+  block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+  m.set(SCI_COFDM_NFFT, 64);
+  d.set(SCI_COFDM_NFFT, 64);
+  EXPECT_EQ(m.get(SCI_SCALE)->get_double(), 1.118033988749895);
+  EXPECT_EQ(d.get(SCI_SCALE)->get_double(), 0.8944271909999159);
+  // An own scale holds until NFFT or CP changes.
+  m.set(SCI_SCALE, 2.0);
+  EXPECT_EQ(m.get(SCI_SCALE)->get_double(), 2.0);
+  m.set(SCI_COFDM_CP, 16);
+  EXPECT_EQ(m.get(SCI_SCALE)->get_double(), 1.118033988749895);
+}
+
+TEST(Cofdm, HoldRule) {
+  block m(SCI_BLOCK_COFDM_MOD);
+  const itpp::cmat x = random_rows(3, 256, 20);
+  const itpp::cmat y = m.proc(itpp::bvec("1 0 1"), x)->get_cmat();
+  EXPECT_EQ(y.get_row(1), y.get_row(0));
+  block ref(SCI_BLOCK_COFDM_MOD);
+  EXPECT_EQ(y.get_row(2), ref.proc(itpp::bvec("1"), x.get_rows(2, 2))->get_cmat().get_row(0));
+  EXPECT_EQ(m.proc(itpp::bvec("0"), random_rows(1, 256, 99))->get_cmat().get_row(0), y.get_row(2));
+}
+
+TEST(Cofdm, StoredInputAndComputedCodes) {
+  block m(SCI_BLOCK_COFDM_MOD);
+  const itpp::cvec c = test_host::random_cvec(256, 5);
+  m.set(SCI_COFDM_CARRIERS, c);
+  EXPECT_EQ(m.get(SCI_COFDM_CARRIERS)->get_cvec(), c);
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), itpp::zeros_c(272));  // not recomputed by the set
+  const itpp::cvec sym = m.get(SCI_COFDM_SYMBOL)->get_cvec();
+  EXPECT_EQ(sym, 1.0307764064044151 * itpp::OFDM(256, 16, 1).modulate(c));
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), sym);
+
+  block d(SCI_BLOCK_COFDM_DEM);
+  d.set(SCI_COFDM_SYMBOL, sym);
+  EXPECT_EQ(d.get(SCI_COFDM_SYMBOL)->get_cvec(), sym);
+  const itpp::cvec back = d.get(SCI_COFDM_CARRIERS)->get_cvec();
+  EXPECT_LT(itpp::max(itpp::abs(back - c)), 1e-12);
+  EXPECT_EQ(d.get(SCI_OUTPUT)->get_cvec(), back);
+
+  // SCI_OUTPUT takes any length; a disabled row then cannot be written.
+  m.set(SCI_OUTPUT, itpp::cvec("1 2 3"));
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), itpp::cvec("1 2 3"));
+  report r = m.try_proc(itpp::bvec("0"), random_rows(1, 256, 3));
+  EXPECT_EQ(r.flag, -1);
+  EXPECT_EQ(r.text, proc_crash);
+}
+
+// After a change of NFFT the vectors keep their old lengths: the next input must have the
+// new one, and the held output of the old length cannot fill a disabled row.
+TEST(Cofdm, ChangeOfSize) {
+  block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+  m.set(SCI_COFDM_NFFT, 64);
+  d.set(SCI_COFDM_NFFT, 64);
+  EXPECT_EQ(m.get(SCI_COFDM_CARRIERS)->get_cvec().size(), 256);
+  EXPECT_EQ(m.try_proc(itpp::bvec("0"), random_rows(1, 64, 1)).text, proc_crash);
+  EXPECT_EQ(d.try_proc(itpp::bvec("0"), random_rows(1, 80, 1)).text, proc_crash);
+  // The old stored 256 carriers are four symbols' worth for IT++ at 64: a longer result.
+  EXPECT_EQ(m.get(SCI_COFDM_SYMBOL)->get_cvec().size(), 4 * 80);
+  const itpp::cmat y = m.proc(itpp::bvec("1 0"), random_rows(2, 64, 2))->get_cmat();
+  EXPECT_EQ(y.cols(), 80);
+  EXPECT_EQ(y.get_row(1), y.get_row(0));
+  EXPECT_EQ(d.proc(itpp::bvec("1"), y.get_rows(0, 0))->get_cmat().cols(), 64);
+}
+
+TEST(Cofdm, RefusedSizes) {
+  expect_sim([] { SIM::cofdm_mod().set_NFFT(1); }, "cofdm_mod::set_NFFT - bad size", 1);
+  expect_sim([] { SIM::cofdm_mod().set_CP(300); }, "cofdm_mod::set_CP - bad size", 300);
+  expect_sim([] { SIM::cofdm_dem().set_N(-3); }, "cofdm_dem::set_N - bad size", -3);
+  expect_sim([] { SIM::cofdm_dem().set_CP(-1); }, "cofdm_dem::set_CP - bad size", -1);
+
+  // The field keeps the refused value; scale and IT++ keep theirs.
+  block m(SCI_BLOCK_COFDM_MOD);
+  m.set(SCI_COFDM_NFFT, 64);
+  EXPECT_EQ(m.try_set(SCI_COFDM_CP, 65).text, set_crash);
+  EXPECT_EQ(m.get(SCI_COFDM_CP)->get_int(), 65);
+  EXPECT_EQ(m.get(SCI_SCALE)->get_double(), 1.118033988749895);
+  m.set(SCI_COFDM_CARRIERS, test_host::random_cvec(64, 1));
+  EXPECT_EQ(m.get(SCI_COFDM_SYMBOL)->get_cvec().size(), 80);
+  // A transform IT++ refuses: the modulator's error, held output unchanged.
+  SIM::cofdm_mod mm;
+  mm.set_NFFT(100);  // the 256 stored carriers are no whole number of symbols
+  mm.set_output(itpp::cvec("7"));
+  expect_sim([&] { mm.get_symbol(); }, "cofdm_mod::get_symbol - modulataion error", 0);
+  EXPECT_EQ(mm.get_output(), itpp::cvec("7"));
+}
+
+TEST(Cofdm, Errors) {
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  expect_sim([&] { m.process(itpp::bvec("1"), itpp::zeros_c(1, 255)); }, "cofdm_mod::process - x.cols <> NFFT ", 255);
+  expect_sim([&] { m.process(itpp::bvec("1 1"), itpp::zeros_c(3, 256)); }, "cofdm_mod::process - ce.size <> x.rows",
+             3);
+  expect_sim([&] { d.process(itpp::bvec("1"), itpp::zeros_c(1, 256)); }, "cofdm_dem::process - x.cols <> NFFT+CP ",
+             256);
+  expect_sim([&] { d.process(itpp::bvec("1"), itpp::zeros_c(2, 272)); }, "cofdm_dem::process - ce.size <> x.rows", 2);
+  expect_sim([&] { m.set_carriers(itpp::zeros_c(255)); }, "cofdm_mod::set_carriers - x.lenght()<> NFFT =", 256);
+  expect_sim([&] { d.set_symbol(itpp::zeros_c(256)); }, "cofdm_dem::set_symbol -x.lenght<>(NFFT+CP)=", 272);
+  // A demodulator whose stored symbol no longer fits the transform.
+  d.set_CP(8);
+  expect_sim([&] { d.get_carriers(); }, "cofdm_dem::get_carriers - demodulation error", 0);
+  EXPECT_EQ(d.get_output(), itpp::zeros_c(256));
+
+  block bm(SCI_BLOCK_COFDM_MOD), bd(SCI_BLOCK_COFDM_DEM);
+  for (auto [b, name] : {std::pair<block*, std::string>{&bm, "sci_cofdm_mod"}, {&bd, "sci_cofdm_dem"}}) {
+    report r = b->try_set(SCI_TYPE, 1);
+    EXPECT_EQ(r.flag, 2);
+    EXPECT_EQ(r.text, name + "::set - unknown param");
+    EXPECT_EQ(b->try_get(SCI_SIZE).text, name + "::get - unknown param");
+    EXPECT_EQ(b->try_exec(SCI_RESET).text, name + "::exec - unknown command");
+    EXPECT_EQ(b->try_gen(itpp::bvec("1")).text, "sci_base::gen - should have been overriden");
+  }
+  EXPECT_EQ(bm.try_set(SCI_COFDM_SYMBOL, itpp::zeros_c(272)).text, "sci_cofdm_mod::set - unknown param");
+  EXPECT_EQ(bd.try_set(SCI_COFDM_CARRIERS, itpp::zeros_c(256)).text, "sci_cofdm_dem::set - unknown param");
+  // The clock enable is read before the input.
+  EXPECT_EQ(bm.try_proc(std::complex<double>(1, 0), 1.0).text, "sci_var_complex::get_bvec() - cast not available");
+}
+
+TEST(Cofdm, ChunkRule) {
+  const int n = 12;
+  const itpp::bvec ce = test_host::random_bits(n, 4, 0.6);
+  const itpp::cmat x = random_rows(n, 16, 40);
+  auto run = [&](const std::vector<int>& cuts, itpp::cmat& ym, itpp::cmat& yd, itpp::cvec& held) {
+    block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+    for (block* b : {&m, &d}) {
+      b->set(SCI_COFDM_NFFT, 16);
+      b->set(SCI_COFDM_CP, 4);
+    }
+    m.proc(itpp::bvec("1"), random_rows(1, 16, 1));  // a held output of the right length
+    d.proc(itpp::bvec("1"), itpp::zeros_c(1, 20));
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      const int a = cuts[k], len = cuts[k + 1] - cuts[k];
+      if (len == 0) continue;
+      const itpp::cmat part = m.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
+      ym = ym.rows() ? itpp::concat_vertical(ym, part) : part;
+      const itpp::cmat back = d.proc(ce.mid(a, len), part)->get_cmat();
+      yd = yd.rows() ? itpp::concat_vertical(yd, back) : back;
+    }
+    held = d.get(SCI_OUTPUT)->get_cvec();
+  };
+  itpp::cmat ym, yd;
+  itpp::cvec held;
+  run({0, n}, ym, yd, held);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    itpp::cmat cm, cd;
+    itpp::cvec ch;
+    run(test_host::random_cuts(n, seed), cm, cd, ch);
+    EXPECT_EQ(cm, ym);
+    EXPECT_EQ(cd, yd);
+    EXPECT_EQ(ch, held);
+  }
+}
