@@ -6,13 +6,18 @@
 #include "blocks/comm/sci_cofdm.h"
 #include "blocks/comm/sci_cofdm_map.h"
 #include "blocks/comm/sci_cofdm_sel.h"
+#include "blocks/comm/sci_counter.h"
 #include "blocks/comm/sci_lfsr.h"
 #include "blocks/comm/sci_lsr.h"
 #include "blocks/comm/sci_modem.h"
 #include "blocks/signal/sci_amp_mix.h"
+#include "blocks/signal/sci_casdec.h"
 #include "blocks/signal/sci_circbuff.h"
 #include "blocks/signal/sci_ejp_iq.h"
+#include "blocks/signal/sci_fir.h"
+#include "blocks/signal/sci_fir_up.h"
 #include "blocks/signal/sci_nco_vco.h"
+#include "blocks/signal/sci_rms.h"
 #include "blocks/signal/sci_src.h"
 #include "blocks/signal/sci_tedg.h"
 #include "blocks/signal/sci_wgn.h"
@@ -22,15 +27,22 @@ namespace SCI {
 
 block_maker find_block_maker(int type) {
   switch (type) {
+    case SCI_BLOCK_FIR: return make_block<SCI::sci_fir>;
+    case SCI_BLOCK_FIR_X: return make_block<SCI::sci_fir_x>;
     case SCI_BLOCK_LFSR: return make_block<sci_lfsr>;
+    case SCI_BLOCK_COUNTER: return make_block<SCI::sci_counter>;
     case SCI_BLOCK_LSR: return make_block<sci_lsr>;
     case SCI_BLOCK_BERT: return make_block<sci_bert>;
     case SCI_BLOCK_QAM_MOD: return make_block<sci_qam_mod>;
     case SCI_BLOCK_QAM_DEM: return make_block<sci_qam_dem>;
     case SCI_BLOCK_BIN2INT: return make_block<sci_bin2int>;
     case SCI_BLOCK_INT2BIN: return make_block<sci_int2bin>;
+    case SCI_BLOCK_RMS: return make_block<SCI::sci_rms>;
+    case SCI_BLOCK_RMS_X: return make_block<SCI::sci_rms_x>;
     case SCI_BLOCK_WGN: return make_block<sci_wgn>;
     case SCI_BLOCK_WGN_X: return make_block<sci_wgn_x>;
+    case SCI_BLOCK_FIR_UP: return make_block<SCI::sci_fir_up>;
+    case SCI_BLOCK_FIR_UP_X: return make_block<SCI::sci_fir_up_x>;
     case SCI_BLOCK_AMP: return make_block<sci_amp>;
     case SCI_BLOCK_AMP_X: return make_block<sci_amp_x>;
     case SCI_BLOCK_MIX: return make_block<sci_mix>;
@@ -46,6 +58,7 @@ block_maker find_block_maker(int type) {
     case SCI_BLOCK_PSK_DEM: return make_block<sci_psk_dem>;
     case SCI_BLOCK_SRC: return make_block<SCI::sci_src>;
     case SCI_BLOCK_SRC_X: return make_block<SCI::sci_src_x>;
+    case SCI_BLOCK_CASDEC_X: return make_block<SCI::sci_casdec_x>;
     case SCI_BLOCK_COFDM_MOD: return make_block<sci_cofdm_mod>;
     case SCI_BLOCK_COFDM_DEM: return make_block<sci_cofdm_dem>;
     case SCI_BLOCK_COFDM_MAP: return make_block<sci_cofdm_map>;

@@ -17,13 +17,6 @@ itpp::bin to_bit(int x) {
 
 namespace {
 
-// IT++ copies integer and bit vectors with an inline memcpy that is handed null pointers
-// when the vector is empty (undefined behaviour, reported by UBSan); empty ones are made anew.
-template <class V>
-V copy_of(const V& v) {
-  return v.size() ? v : V();
-}
-
 #define CAST_MSG(cls, op) #cls "::" #op "() - cast not available"
 #define LEN_MSG(cls, op) #cls "::" #op "() - bad vec length"
 #define SIZE_MSG(cls, op) #cls "::" #op "() - bad mat size"
@@ -78,13 +71,6 @@ itpp::bmat bit_matrix(const M& m) {
   for (int j = 0; j < n.cols(); ++j)
     for (int i = 0; i < n.rows(); ++i) r(i, j) = to_bit(n(i, j));
   return r;
-}
-
-// IT++ copies integer and bit data with memcpy, which must not be handed the null data
-// pointer of an empty vector or matrix: an empty value is returned fresh, not copied.
-template <class C>
-C copy_of(const C& c) {
-  return c.size() == 0 ? C() : c;
 }
 
 }  // namespace
@@ -216,7 +202,7 @@ bool sci_var_ivec::get_bool() const { return only_element(value, LEN_MSG(sci_var
 itpp::bvec sci_var_ivec::get_bvec() const { return bits(value); }
 REFUSE(sci_var_ivec, itpp::bmat, get_bmat)
 int sci_var_ivec::get_int() const { return only_element(value, LEN_MSG(sci_var_ivec, get_int)); }
-itpp::ivec sci_var_ivec::get_ivec() const { return copy_of(value); }
+itpp::ivec sci_var_ivec::get_ivec() const { return value; }
 REFUSE(sci_var_ivec, itpp::imat, get_imat)
 REFUSE_REAL_AND_COMPLEX(sci_var_ivec)
 
@@ -227,7 +213,7 @@ itpp::bvec sci_var_imat::get_bvec() const { return bits(row_or_column(value, SIZ
 itpp::bmat sci_var_imat::get_bmat() const { return bit_matrix(value); }
 int sci_var_imat::get_int() const { return only_element(value, SIZE_MSG(sci_var_imat, get_int)); }
 itpp::ivec sci_var_imat::get_ivec() const { return row_or_column(value, SIZE_MSG(sci_var_imat, get_ivec)); }
-itpp::imat sci_var_imat::get_imat() const { return copy_of(value); }
+itpp::imat sci_var_imat::get_imat() const { return value; }
 REFUSE_REAL_AND_COMPLEX(sci_var_imat)
 
 // ---- boolean scalar
@@ -241,7 +227,7 @@ REFUSE_REAL_AND_COMPLEX(sci_var_bool)
 // ---- boolean vector
 VECTOR_SHAPE(sci_var_bvec, VAR_BVEC)
 bool sci_var_bvec::get_bool() const { return only_element(value, LEN_MSG(sci_var_bvec, get_bool)) == itpp::bin(1); }
-itpp::bvec sci_var_bvec::get_bvec() const { return copy_of(value); }
+itpp::bvec sci_var_bvec::get_bvec() const { return value; }
 REFUSE(sci_var_bvec, itpp::bmat, get_bmat)
 REFUSE_INT(sci_var_bvec)
 REFUSE_REAL_AND_COMPLEX(sci_var_bvec)
@@ -250,7 +236,7 @@ REFUSE_REAL_AND_COMPLEX(sci_var_bvec)
 MATRIX_SHAPE(sci_var_bmat, VAR_BMAT)
 bool sci_var_bmat::get_bool() const { return only_element(value, SIZE_MSG(sci_var_bmat, get_bool)) == itpp::bin(1); }
 itpp::bvec sci_var_bmat::get_bvec() const { return row_or_column(value, SIZE_MSG(sci_var_bmat, get_bvec)); }
-itpp::bmat sci_var_bmat::get_bmat() const { return copy_of(value); }
+itpp::bmat sci_var_bmat::get_bmat() const { return value; }
 REFUSE_INT(sci_var_bmat)
 REFUSE_REAL_AND_COMPLEX(sci_var_bmat)
 

@@ -73,26 +73,11 @@ TANDREL_SCI_VAR_CLASS(sci_var_bmat, itpp::bmat, )
 #undef TANDREL_SCI_VAR_CLASS
 #undef TANDREL_SCI_VAR_OPERATIONS
 
-// value := v. IT++ copies integer and bit vectors with an inline memcpy that is handed null
-// pointers when the vector is empty (undefined behaviour, reported by UBSan): skip the copy.
-template <class T>
-void assign_value(T& dst, const T& src) {
-  dst = src;
-}
-template <class T>
-void assign_value(itpp::Vec<T>& dst, const itpp::Vec<T>& src) {
-  if (src.size()) dst = src; else dst.set_size(0);
-}
-template <class T>
-void assign_value(itpp::Mat<T>& dst, const itpp::Mat<T>& src) {
-  if (src.size()) dst = src; else dst.set_size(0, 0);
-}
-
 // A new result value of class V holding v. Blocks return results through these.
 template <class V, class T>
 V* make_var(const T& v) {
   auto* r = new V;
-  assign_value(r->value, v);
+  r->value = v;
   return r;
 }
 inline sci_var* new_int(int v) { return make_var<sci_var_int>(v); }

@@ -1,0 +1,50 @@
+#ifndef TANDREL_BLOCKS_SIGNAL_RMS_H
+#define TANDREL_BLOCKS_SIGNAL_RMS_H
+
+// RMS meters: the square root of a moving average of squares over the last N enabled samples.
+
+#include <cmath>
+#include <complex>
+
+#include "blocks/signal/fir.h"
+
+namespace SIM {
+
+inline double squared(double x) { return x * x; }
+inline double squared(std::complex<double> x) { return x.real() * x.real() + x.imag() * x.imag(); }
+
+template <class T>
+class rms_model {
+ public:
+  using input_type = itpp::Vec<T>;
+
+  void set_size(int n) {
+    if (n <= 0) throw sim_exception("rms::set_size N = ", N);
+    itpp::vec taps(n);
+    taps = 1.0 / n * 1.0;
+    filter.set_taps(taps);
+    filter.reset();
+    N = n;
+  }
+  void set_output(double v) { y = v; }
+  int get_size() const { return N; }
+  double get_output() const { return y; }
+
+  itpp::vec process(const itpp::bvec& ce, const input_type& x) {
+    if (ce.size() != x.size()) throw sim_exception("rms::process() - ce.size <> x.size", x.size());
+    filter.require_taps_for(count_enabled(ce));
+    return SCI::run_clocked(ce, y, [&](int i) { return std::sqrt(std::fabs(filter.clocked_step(squared(x(i))))); });
+  }
+
+ protected:
+  double y = 0.0;
+  int N = 0;
+  fir filter;
+};
+
+class rms : public rms_model<double> {};
+class rms_x : public rms_model<std::complex<double>> {};
+
+}  // namespace SIM
+
+#endif

@@ -1,0 +1,218 @@
+#include <complex>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "blocks/signal/casdec.h"
+#include "tests/blocks/signal/stream_checks.h"
+
+using namespace stream_checks;
+using test_host::block;
+using cplx = std::complex<double>;
+
+namespace {
+
+const itpp::cvec abcdefgh = "1+0.5i 2-1i 3 4+4i 5 6 7-2i 8+1i";
+const itpp::bvec all8 = "1 1 1 1 1 1 1 1";
+
+// The two output columns of a result, each as its own list.
+struct columns {
+  elements signal, clock;
+};
+columns split_columns(const SCI::sci_var& v) {
+  const itpp::cmat m = v.get_cmat();
+  EXPECT_EQ(m.cols(), 2);
+  return {flatten(itpp::cvec(m.get_col(0))), flatten(itpp::cvec(m.get_col(1)))};
+}
+elements picks(const itpp::cvec& x, std::initializer_list<int> rows) {
+  elements e;
+  for (int r : rows) e.push_back(r < 0 ? cplx(0, 0) : x(r));
+  return e;
+}
+
+void configure(block& b, int order, const char* taps = "1") {
+  b.set(SCI_DECIMATOR_ORDER, order);
+  b.set(SCI_TAPS, itpp::cvec(taps));
+}
+
+}  // namespace
+
+TEST(Casdec, WorkedExamples) {
+  struct example {
+    const char* name;
+    std::function<void(block&)> setup;
+    itpp::bvec ce;
+    elements signal;
+    itpp::vec clock;
+  };
+  const itpp::cvec& x = abcdefgh;
+  const example cases[] = {
+      {"no order: input beside its clock", [](block&) {}, "1 0 1", picks(x, {0, 1, 2}), "1 0 1"},
+      {"two cells", [](block& b) { configure(b, 4); }, all8, picks(x, {-1, 1, 1, 3, 3, 5, 5, 7}),
+       "0 0 0 1 0 0 0 1"},
+      {"order 4 at rate 2: one cell", [](block& b) { configure(b, 4), b.set(SCI_DECIMATOR_RATE, 2); }, all8,
+       picks(x, {0, 1, 2, 3, 4, 5, 6, 7}), "0 1 0 1 0 1 0 1"},
+      {"disabled rows neither count nor filter", [](block& b) { configure(b, 2); }, "1 0 1 1 0 1",
+       picks(x, {0, 0, 2, 3, 3, 5}), "0 0 1 0 0 1"},
+  };
+  for (const example& c : cases) {
+    SCOPED_TRACE(c.name);
+    block b(SCI_BLOCK_CASDEC_X);
+    c.setup(b);
+    columns out = split_columns(*b.proc(c.ce, itpp::cvec(x.left(c.ce.size()))));
+    EXPECT_EQ(out.signal, c.signal);
+    EXPECT_EQ(out.clock, flatten(c.clock));
+  }
+}
+
+TEST(Casdec, ModelRefusalsLeaveCellsUnchanged) {
+  struct refusal {
+    const char* name;
+    std::function<void(SIM::casdec_x&)> call;
+    const char* text;
+    int info;
+  };
+  const char* order_text = "casdec_x.set_decimator_order:: order is not a power of 2";
+  const char* rate_text = "casdec_x.set_decimator_rate:: rate is not a power of 2";
+  const char* range_text = "casdec_x.set_decimator_rate:: rate must be in range [2..2^N]";
+  const refusal cases[] = {
+      {"order 1", [](SIM::casdec_x& d) { d.set_decimator_order(1); }, order_text, 1},
+      {"order 3", [](SIM::casdec_x& d) { d.set_decimator_order(3); }, order_text, 3},
+      {"order 6", [](SIM::casdec_x& d) { d.set_decimator_order(6); }, order_text, 6},
+      {"order near the int range", [](SIM::casdec_x& d) { d.set_decimator_order(0x7fffffff); }, order_text,
+       0x7fffffff},
+      {"rate 1", [](SIM::casdec_x& d) { d.set_decimator_rate(1); }, rate_text, 1},
+      {"rate 3", [](SIM::casdec_x& d) { d.set_decimator_rate(3); }, rate_text, 3},
+      {"rate above the order", [](SIM::casdec_x& d) { d.set_decimator_rate(8); }, range_text, 3},
+      {"empty taps", [](SIM::casdec_x& d) { d.set_taps(itpp::cvec(0)); }, "fir.set_size - size n<= 0", 0},
+      {"lengths differ", [](SIM::casdec_x& d) { d.process(itpp::bvec("1 1 1 1"), itpp::cvec("1 2 3 4 5")); },
+       "casdec_x::process - ce.size <> x.size", 5},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIM::casdec_x d;
+    d.set_decimator_order(4);
+    d.set_taps(itpp::cvec("1"));
+    try {
+      c.call(d);
+      ADD_FAILURE() << "not refused";
+    } catch (const sim_exception& e) {
+      EXPECT_STREQ(e.get_msg(), c.text);
+      EXPECT_EQ(e.get_info(), c.info);
+    }
+    // Still the two-cell decimator of the worked example.
+    const itpp::cmat y = d.process(all8, abcdefgh);
+    EXPECT_EQ(flatten(itpp::cvec(y.get_col(1))), flatten(itpp::vec("0 0 0 1 0 0 0 1")));
+    EXPECT_EQ(flatten(itpp::cvec(y.get_col(0))), picks(abcdefgh, {-1, 1, 1, 3, 3, 5, 5, 7}));
+  }
+  // Without an order every rate is out of range; the info is the rate's logarithm.
+  SIM::casdec_x fresh;
+  try {
+    fresh.set_decimator_rate(2);
+    ADD_FAILURE() << "not refused";
+  } catch (const sim_exception& e) {
+    EXPECT_STREQ(e.get_msg(), range_text);
+    EXPECT_EQ(e.get_info(), 1);
+  }
+}
+
+TEST(Casdec, HostSideRefusals) {
+  struct refusal {
+    const char* name;
+    std::function<test_host::report(block&)> call;
+    int flag, info;
+    const char* text;
+  };
+  const refusal cases[] = {
+      {"order 0 fails the bit count", [](block& b) { return b.try_set(SCI_DECIMATOR_ORDER, 0); }, -1, -1, set_crash},
+      {"negative rate fails the bit count", [](block& b) { return b.try_set(SCI_DECIMATOR_RATE, -2); }, -1, -1,
+       set_crash},
+      {"output is not a parameter", [](block& b) { return b.try_set(SCI_OUTPUT, cplx(1, 0)); }, 2, 0,
+       "sci_casdec_x::set - unknown param"},
+      {"taps cannot be read", [](block& b) { return b.try_get(SCI_TAPS); }, 2, 0, "sci_casdec_x::get - unknown param"},
+      {"output cannot be read", [](block& b) { return b.try_get(SCI_OUTPUT); }, 2, 0,
+       "sci_casdec_x::get - unknown param"},
+      {"unknown command", [](block& b) { return b.try_exec(SCI_SYNC); }, 3, 0, "sci_casdec_x::exec - unknown command"},
+      {"gen", [](block& b) { return b.try_gen(itpp::bvec("1")); }, 2, 0, "sci_base::gen - should have been overriden"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    block b(SCI_BLOCK_CASDEC_X);
+    configure(b, 4);
+    test_host::report r = c.call(b);
+    EXPECT_EQ(r.flag, c.flag);
+    EXPECT_EQ(r.info, c.info);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(split_columns(*b.proc(all8, abcdefgh)).clock, flatten(itpp::vec("0 0 0 1 0 0 0 1")));
+  }
+  block b(SCI_BLOCK_CASDEC_X);
+  EXPECT_EQ(b.get(SCI_TYPE)->get_int(), SCI_BLOCK_CASDEC_X);
+}
+
+TEST(Casdec, CellsWithoutTaps) {
+  // Taps before any order reach no cell; the cells built later have none.
+  block b(SCI_BLOCK_CASDEC_X);
+  b.set(SCI_TAPS, itpp::cvec("1"));
+  b.set(SCI_DECIMATOR_ORDER, 4);
+  // Rows that clock no cell are fine.
+  EXPECT_EQ(split_columns(*b.proc(itpp::bvec("0 0"), itpp::cvec("1 2"))).clock, elements(2, 0.0));
+  // An enabled row would step a filter without taps: refused before any cell moves.
+  expect_crash(b.try_proc(itpp::bvec("0 1"), itpp::cvec("1 2")), proc_crash);
+  b.set(SCI_TAPS, itpp::cvec("1"));
+  EXPECT_EQ(split_columns(*b.proc(all8, abcdefgh)).clock, flatten(itpp::vec("0 0 0 1 0 0 0 1")));
+
+  // Raising the order keeps the first cells; the new ones refuse until given taps, and the
+  // refusal comes before the first cells step.
+  block grown(SCI_BLOCK_CASDEC_X), kept(SCI_BLOCK_CASDEC_X);
+  configure(grown, 4, "1 0.5");
+  configure(kept, 4, "1 0.5");
+  const itpp::bvec three = "1 1 1";
+  const itpp::cvec head = "1 2i 3";
+  grown.proc(three, head);
+  kept.proc(three, head);
+  grown.set(SCI_DECIMATOR_ORDER, 16);
+  expect_crash(grown.try_proc(all8, abcdefgh), proc_crash);
+  grown.set(SCI_DECIMATOR_RATE, 4);
+  expect_bit_equal(flatten(*grown.proc(all8, abcdefgh)), flatten(*kept.proc(all8, abcdefgh)));
+}
+
+TEST(Casdec, LoweredOrderKeepsTheFirstCell) {
+  block trimmed(SCI_BLOCK_CASDEC_X), rated(SCI_BLOCK_CASDEC_X);
+  configure(trimmed, 8, "0.5 1 0.25i");
+  configure(rated, 8, "0.5 1 0.25i");
+  const itpp::bvec ce = test_host::random_bits(40, 71, 0.7);
+  const itpp::cvec x = test_host::random_cvec(40, 72);
+  trimmed.proc(ce, x);
+  rated.proc(ce, x);
+  trimmed.set(SCI_DECIMATOR_ORDER, 2);
+  rated.set(SCI_DECIMATOR_RATE, 2);
+  expect_bit_equal(flatten(*trimmed.proc(ce, x)), flatten(*rated.proc(ce, x)));
+}
+
+TEST(Casdec, ResetRestartsCountsButKeepsHeldOutput) {
+  block b(SCI_BLOCK_CASDEC_X);
+  configure(b, 4);
+  b.proc(all8, abcdefgh);
+  columns mid = split_columns(*b.proc(itpp::bvec("1 1 1"), itpp::cvec("20 21 22")));
+  // The last cell stepped on 21 and counts 1 of 2: without the reset its clock would come
+  // on the first row of the next call.
+  EXPECT_EQ(mid.signal, flatten(itpp::cvec("8+1i 21 21")));
+  EXPECT_EQ(mid.clock, elements(3, 0.0));
+  b.exec(SCI_RESET);
+  columns after = split_columns(*b.proc(itpp::bvec("1 1 1 1"), itpp::cvec("30 31 32 33")));
+  EXPECT_EQ(after.clock, flatten(itpp::vec("0 0 0 1")));
+  EXPECT_EQ(after.signal, flatten(itpp::cvec("21 31 31 33")));
+}
+
+TEST(Casdec, ChunkRule) {
+  const int n = 600;
+  const itpp::bvec ce = test_host::random_bits(n, 81, 0.7);
+  const itpp::cvec x = test_host::random_cvec(n, 82);
+  expect_chunk_rule(
+      SCI_BLOCK_CASDEC_X, n, 83,
+      [](block& b) {
+        b.set(SCI_DECIMATOR_ORDER, 8);
+        b.set(SCI_TAPS, test_host::random_cvec(5, 84));
+      },
+      [&](block& b, int from, int to) { return b.proc(slice(ce, from, to), slice(x, from, to)); }, {SCI_TYPE});
+}

@@ -1,0 +1,272 @@
+#include <complex>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "blocks/signal/fir.h"
+#include "tests/blocks/signal/stream_checks.h"
+
+using namespace stream_checks;
+using test_host::block;
+using cplx = std::complex<double>;
+
+namespace {
+
+itpp::bvec bits_of(std::initializer_list<int> v) {
+  itpp::bvec b(static_cast<int>(v.size()));
+  int i = 0;
+  for (int x : v) b(i++) = x;
+  return b;
+}
+itpp::bvec ones(int n) {
+  itpp::bvec b(n);
+  b.ones();
+  return b;
+}
+
+// The filter sum written out plainly: products rounded, added left to right, newest first.
+double ref_product(double t, double s) { return t * s; }
+cplx ref_product(cplx t, cplx s) {
+  double re = s.real() * t.real() - s.imag() * t.imag();
+  double im = s.real() * t.imag() + s.imag() * t.real();
+  return {re, im};
+}
+template <class T>
+itpp::Vec<T> reference_filter(const itpp::Vec<T>& taps, const itpp::bvec& ce, const itpp::Vec<T>& x) {
+  std::vector<T> line;  // enabled inputs, oldest first
+  itpp::Vec<T> y(ce.size());
+  T held = T(0);
+  for (int i = 0; i < ce.size(); ++i) {
+    if (ce(i) == itpp::bin(1)) {
+      line.push_back(x(i));
+      T sum = T(0);
+      for (int k = 0; k < taps.size(); ++k) {
+        int j = static_cast<int>(line.size()) - 1 - k;
+        T s = j >= 0 ? line[j] : T(0);
+        T p = ref_product(taps(k), s);
+        sum = sum + p;
+      }
+      held = sum;
+    }
+    y(i) = held;
+  }
+  return y;
+}
+
+// Samples and scalars of the kind the block reads: real for the real filter, else complex.
+test_host::host_value samples(int type, const char* s) {
+  if (type == SCI_BLOCK_FIR) return itpp::vec(s);
+  return itpp::cvec(s);
+}
+test_host::host_value scalar(int type, double v) {
+  if (type == SCI_BLOCK_FIR) return v;
+  return cplx(v, 0.0);
+}
+
+}  // namespace
+
+TEST(Fir, BitExactAgainstPlainSum) {
+  for (int taps : {1, 8, 37, 256}) {
+    SCOPED_TRACE(taps);
+    const int n = 1500;
+    const itpp::bvec ce = test_host::random_bits(n, 11 + taps, 0.8);
+    {
+      const itpp::vec h = test_host::random_vec(taps, 1 + taps), x = test_host::random_vec(n, 2 + taps);
+      block b(SCI_BLOCK_FIR);
+      b.set(SCI_TAPS, h);
+      expect_bit_equal(flatten(*b.proc(ce, x)), flatten(reference_filter(h, ce, x)));
+    }
+    {
+      const itpp::cvec h = test_host::random_cvec(taps, 3 + taps), x = test_host::random_cvec(n, 4 + taps);
+      block b(SCI_BLOCK_FIR_X);
+      b.set(SCI_TAPS, h);
+      expect_bit_equal(flatten(*b.proc(ce, x)), flatten(reference_filter(h, ce, x)));
+    }
+  }
+}
+
+TEST(Fir, WorkedExamples) {
+  struct example {
+    const char* name;
+    itpp::vec taps, x;
+    itpp::bvec ce;
+    itpp::vec out, state;
+  };
+  const example cases[] = {
+      {"identity", "1", "0.5 -2 3", bits_of({1, 1, 1}), "0.5 -2 3", "3"},
+      {"delay", "0 1", "4 5 6", bits_of({1, 1, 1}), "0 4 5", "6 5"},
+      {"impulse", "1 2 3", "1 0 0 0 0", bits_of({1, 1, 1, 1, 1}), "1 2 3 0 0", "0 0 0"},
+      {"impulse two samples", "1 2 3", "1 0", bits_of({1, 1}), "1 2", "0 1 0"},
+      {"disabled sample skipped", "1 1", "1 5 2", bits_of({1, 0, 1}), "1 1 3", "2 1"},
+  };
+  for (const example& c : cases) {
+    SCOPED_TRACE(c.name);
+    block b(SCI_BLOCK_FIR);
+    b.set(SCI_TAPS, c.taps);
+    EXPECT_EQ(flatten(*b.proc(c.ce, c.x)), flatten(c.out));
+    EXPECT_EQ(flatten(*b.get(SCI_STATE)), flatten(c.state));
+  }
+  block bx(SCI_BLOCK_FIR_X);
+  bx.set(SCI_TAPS, itpp::cvec("0+1i"));
+  EXPECT_EQ(flatten(*bx.proc(bits_of({1}), itpp::cvec("1+2i"))), elements{cplx(-2, 1)});
+}
+
+TEST(Fir, FreshBlockAndHeldOutput) {
+  for (int type : {SCI_BLOCK_FIR, SCI_BLOCK_FIR_X}) {
+    SCOPED_TRACE(type);
+    block b(type);
+    EXPECT_EQ(b.get(SCI_TYPE)->get_int(), type);
+    EXPECT_EQ(b.get(SCI_SIZE)->get_int(), 0);
+    EXPECT_TRUE(flatten(*b.get(SCI_STATE)).empty());
+    EXPECT_TRUE(flatten(*b.get(SCI_TAPS)).empty());
+    // All clocks off needs no taps: the held output repeats.
+    EXPECT_EQ(flatten(*b.proc(bits_of({0, 0}), samples(type, "1 2"))), elements(2, 0.0));
+    b.set(SCI_OUTPUT, scalar(type, 7.0));
+    EXPECT_EQ(flatten(*b.proc(bits_of({0, 0, 0}), samples(type, "1 2 3"))), elements(3, 7.0));
+    EXPECT_TRUE(flatten(*b.proc(itpp::bvec(0), samples(type, ""))).empty());
+  }
+}
+
+TEST(Fir, TapsResetAndStateLifecycle) {
+  block b(SCI_BLOCK_FIR);
+  b.set(SCI_TAPS, itpp::vec("1 2"));
+  b.proc(ones(2), itpp::vec("3 4"));  // y = 4 + 6 = 10
+  // New taps restart the delay line but keep the held output.
+  b.set(SCI_TAPS, itpp::vec("1 1 1"));
+  EXPECT_EQ(flatten(*b.get(SCI_STATE)), elements(3, 0.0));
+  EXPECT_EQ(flatten(*b.proc(bits_of({0}), itpp::vec("9"))), elements{10.0});
+  // A loaded delay line is newest first.
+  b.set(SCI_STATE, itpp::vec("1 2 3"));
+  EXPECT_EQ(flatten(*b.proc(bits_of({1}), itpp::vec("10"))), elements{13.0});
+  EXPECT_EQ(flatten(*b.get(SCI_STATE)), flatten(itpp::vec("10 1 2")));
+  b.exec(SCI_RESET);
+  EXPECT_EQ(flatten(*b.get(SCI_STATE)), elements(3, 0.0));
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_double(), 0.0);
+  EXPECT_EQ(flatten(*b.get(SCI_TAPS)), flatten(itpp::vec("1 1 1")));
+  // Reset without taps only clears the output.
+  block fresh(SCI_BLOCK_FIR_X);
+  fresh.set(SCI_OUTPUT, cplx(1, 1));
+  fresh.exec(SCI_RESET);
+  EXPECT_EQ(fresh.get(SCI_OUTPUT)->get_complex(), cplx(0, 0));
+  EXPECT_EQ(fresh.get(SCI_SIZE)->get_int(), 0);
+}
+
+TEST(Fir, ModelRefusalsLeaveStateUnchanged) {
+  struct refusal {
+    const char* name;
+    std::function<void(SIM::fir&)> call;
+    const char* text;
+    int info;
+  };
+  const refusal cases[] = {
+      {"ce and x lengths", [](SIM::fir& f) { f.process(bits_of({1, 1}), itpp::vec("1 2 3")); },
+       "fir::process - ce.size <> x.size", 3},
+      {"state length", [](SIM::fir& f) { f.set_state(itpp::vec("1 2")); }, "fir::set_state v.lenght <> fir.size()", 2},
+      {"empty taps", [](SIM::fir& f) { f.set_taps(itpp::vec(0)); }, "fir.set_size - size n<= 0", 0},
+      {"negative size", [](SIM::fir& f) { f.set_size(-4); }, "fir.set_size - size n<= 0", -4},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIM::fir f;
+    f.set_taps(itpp::vec("1 2 3"));
+    f.process(ones(2), itpp::vec("5 6"));
+    try {
+      c.call(f);
+      ADD_FAILURE() << "not refused";
+    } catch (const sim_exception& e) {
+      EXPECT_STREQ(e.get_msg(), c.text);
+      EXPECT_EQ(e.get_info(), c.info);
+    }
+    EXPECT_EQ(f.get_taps(), itpp::vec("1 2 3"));
+    EXPECT_EQ(f.get_state(), itpp::vec("6 5 0"));
+    EXPECT_EQ(f.get_output(), 6 + 10.0);
+  }
+  SIM::fir_x fx;
+  try {
+    fx.set_state(itpp::cvec("1"));
+    ADD_FAILURE() << "not refused";
+  } catch (const sim_exception& e) {
+    EXPECT_STREQ(e.get_msg(), "fir_x::set_state v.lenght <> fir_x.size()");
+    EXPECT_EQ(e.get_info(), 1);
+  }
+  try {
+    fx.process(bits_of({1}), itpp::cvec(0));
+    ADD_FAILURE() << "not refused";
+  } catch (const sim_exception& e) {
+    EXPECT_STREQ(e.get_msg(), "fir_x::process - ce.size <> x.size");
+    EXPECT_EQ(e.get_info(), 0);
+  }
+  // A block without taps accepts only the empty delay line.
+  EXPECT_NO_THROW(fx.set_state(itpp::cvec(0)));
+}
+
+TEST(Fir, StepWithoutTapsIsRefusedBeforeAnythingChanges) {
+  SIM::fir f;
+  f.set_output(7.0);
+  EXPECT_THROW(f.step(1.0), sim_exception);
+  // The refusal comes before the first element, even when enabled samples come late.
+  EXPECT_THROW(f.process(bits_of({0, 0, 1}), itpp::vec("1 2 3")), sim_exception);
+  EXPECT_EQ(f.get_output(), 7.0);
+  EXPECT_EQ(f.size(), 0);
+
+  for (int type : {SCI_BLOCK_FIR, SCI_BLOCK_FIR_X}) {
+    SCOPED_TRACE(type);
+    block b(type);
+    b.set(SCI_OUTPUT, scalar(type, 3.0));
+    expect_crash(b.try_proc(bits_of({0, 1}), samples(type, "1 2")), proc_crash);
+    EXPECT_EQ(flatten(*b.get(SCI_OUTPUT)), elements{3.0});
+    EXPECT_EQ(b.get(SCI_SIZE)->get_int(), 0);
+  }
+}
+
+TEST(Fir, HostSideRefusals) {
+  struct refusal {
+    const char* name;
+    int type;
+    std::function<test_host::report(block&)> call;
+    int flag;
+    const char* text;
+  };
+  const refusal cases[] = {
+      {"set size", SCI_BLOCK_FIR, [](block& b) { return b.try_set(SCI_SIZE, 3); }, 2, "sci_fir::set - unknown param"},
+      {"set type", SCI_BLOCK_FIR_X, [](block& b) { return b.try_set(SCI_TYPE, 2); }, 2,
+       "sci_fir_x::set - unknown param"},
+      {"get unknown", SCI_BLOCK_FIR, [](block& b) { return b.try_get(SCI_PARAM_N); }, 2,
+       "sci_fir::get - unknown param"},
+      {"exec unknown", SCI_BLOCK_FIR_X, [](block& b) { return b.try_exec(SCI_SYNC); }, 3,
+       "sci_fir_x::exec - unknown command"},
+      {"gen", SCI_BLOCK_FIR, [](block& b) { return b.try_gen(itpp::bvec("1")); }, 2,
+       "sci_base::gen - should have been overriden"},
+      {"complex input to the real filter", SCI_BLOCK_FIR,
+       [](block& b) { return b.try_proc(itpp::bvec("1"), itpp::cvec("1+1i")); }, 2,
+       "sci_var_cvec::get_vec() - cast not available"},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    block b(c.type);
+    test_host::report r = c.call(b);
+    EXPECT_EQ(r.flag, c.flag);
+    EXPECT_EQ(r.info, 0);
+    EXPECT_EQ(r.text, c.text);
+  }
+  // A refused SCI_TAPS at the host: the old taps stay in force.
+  block b(SCI_BLOCK_FIR);
+  b.set(SCI_TAPS, itpp::vec("1 2"));
+  expect_crash(b.try_set(SCI_TAPS, itpp::vec(0)), set_crash);
+  EXPECT_EQ(flatten(*b.get(SCI_TAPS)), flatten(itpp::vec("1 2")));
+}
+
+TEST(Fir, ChunkRule) {
+  const int n = 400;
+  const itpp::bvec ce = test_host::random_bits(n, 21, 0.7);
+  const itpp::vec x = test_host::random_vec(n, 22);
+  const itpp::cvec xc = test_host::random_cvec(n, 23);
+  expect_chunk_rule(
+      SCI_BLOCK_FIR, n, 24, [](block& b) { b.set(SCI_TAPS, test_host::random_vec(9, 25)); },
+      [&](block& b, int from, int to) { return b.proc(slice(ce, from, to), slice(x, from, to)); },
+      {SCI_STATE, SCI_OUTPUT});
+  expect_chunk_rule(
+      SCI_BLOCK_FIR_X, n, 26, [](block& b) { b.set(SCI_TAPS, test_host::random_cvec(9, 27)); },
+      [&](block& b, int from, int to) { return b.proc(slice(ce, from, to), slice(xc, from, to)); },
+      {SCI_STATE, SCI_OUTPUT});
+}
