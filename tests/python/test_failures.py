@@ -7,7 +7,7 @@ MARK must be exactly the library's lines and then one handler call.
 import textwrap
 
 import pytest
-from tandrel_host import SCI_BLOCK_FIR
+from tandrel_host import SCI_BLOCK_FIR, SCI_BLOCK_QAM_MOD
 
 FAKE = "0x1000"  # non-null, names no block
 
@@ -325,3 +325,17 @@ def test_model_failure_reaches_the_handler_as_the_layer_crash_line(child, need):
         crash + "\n" + "[scipy_proc] ::error in sci_if_proc()::  %s  info=-1 err=-1 \n" % crash,
         (crash, -1, -1),
     )
+
+
+def test_itpp_refusal_inside_libitpp_reaches_the_handler(child, need):
+    # QAM::set_M(8) fails a check compiled into libitpp.so itself: only the library's own,
+    # exported IT++ error functions turn that into an exception instead of IT++'s abort.
+    need(SCI_BLOCK_QAM_MOD)
+    crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!"
+    c = assert_ends(
+        child,
+        "host = Host(LIB)\nh = host.create(SCI_BLOCK_QAM_MOD)\nmark()\nhost.set(h, SCI_SIZE, 8)",
+        crash + "\n" + "[scipy_set] ::error in sci_if_set()::  %s  info=-1 err=-1  \n" % crash,
+        (crash, -1, -1),
+    )
+    assert c.stderr == ""
