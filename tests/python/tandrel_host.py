@@ -1,0 +1,178 @@
+"""A small ctypes + numpy host for libtandrel_capi.so.
+
+It declares the record and the two callbacks, turns numpy values into records, and keeps
+every buffer the allocator hands out (the library fills them and never frees them).
+"""
+
+import ctypes
+import glob
+import os
+import sys
+from collections import namedtuple
+
+import numpy as np
+
+VAR_DOUBLE, VAR_VEC, VAR_MAT = 4, 5, 6
+VAR_COMPLEX, VAR_CVEC, VAR_CMAT = 12, 13, 14
+VAR_INT, VAR_IVEC, VAR_IMAT = 16, 17, 18
+VAR_BOOL, VAR_BVEC, VAR_BMAT = 32, 33, 34
+
+SCI_TYPE, SCI_SIZE, SCI_OUTPUT, SCI_STATE, SCI_TAPS, SCI_PARAM_N = 0, 1, 2, 3, 4, 5
+SCI_RESET = 1
+
+SCI_BLOCK_FIR, SCI_BLOCK_FIR_X, SCI_BLOCK_COUNTER, SCI_BLOCK_QAM_MOD, SCI_BLOCK_IQ2AP = 1, 2, 4, 7, 25
+
+# Element type of each family, by the family's first code.
+_FAMILY_DTYPE = {
+    VAR_DOUBLE: np.float64,
+    VAR_COMPLEX: np.complex128,
+    VAR_INT: np.int32,
+    VAR_BOOL: np.uint8,  # one byte 0 or 1
+}
+
+
+def family(code):
+    """First code of the family that code belongs to, or None for no value code."""
+    for first in _FAMILY_DTYPE:
+        if first <= code <= first + 2:
+            return first
+    return None
+
+
+class PyVar(ctypes.Structure):
+    _fields_ = [
+        ("data", ctypes.c_void_p),
+        ("rows", ctypes.c_int32),
+        ("cols", ctypes.c_int32),
+        ("sci_type", ctypes.c_int32),
+        ("p_var", ctypes.c_void_p),
+    ]
+
+
+ALLOCATOR = ctypes.CFUNCTYPE(ctypes.c_void_p, PyVar)
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_int)
+
+# What the allocator was asked for, and the buffer it gave.
+Allocation = namedtuple("Allocation", "rows cols sci_type p_var buffer")
+
+
+def find_library(build_dir):
+    """libtandrel_capi.so under a build directory."""
+    direct = os.path.join(build_dir, "hosts", "python", "libtandrel_capi.so")
+    if os.path.exists(direct):
+        return direct
+    found = glob.glob(os.path.join(build_dir, "**", "libtandrel_capi.so"), recursive=True)
+    if not found:
+        raise FileNotFoundError("libtandrel_capi.so not found under " + build_dir)
+    return found[0]
+
+
+def load(path):
+    lib = ctypes.CDLL(path)
+    handle, code, record = ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(PyVar)
+    signatures = {
+        "scipy_init": ([ALLOCATOR, ERROR_HANDLER], ctypes.c_int),
+        "scipy_create": ([code], handle),
+        "scipy_set": ([handle, code, record], None),
+        "scipy_get": ([handle, code], None),
+        "scipy_exec": ([handle, code], None),
+        "scipy_gen": ([handle, record], None),
+        "scipy_proc": ([handle, record, record], None),
+        "scipy_destroy": ([handle], None),
+    }
+    for name, (args, res) in signatures.items():
+        fn = getattr(lib, name)
+        fn.argtypes, fn.restype = args, res
+    return lib
+
+
+def report_error(text, info, err):
+    """Default error handler: the process ends right after it, so write unbuffered."""
+    line = "HANDLER text=%r info=%d err=%d\n" % (text.decode(), info, err)
+    sys.stdout.flush()
+    os.write(1, line.encode())
+    return 0
+
+
+def record(value, code=None):
+    """A PyVar describing value, and the array that must outlive the call.
+
+    Without a code, the code follows the value: a Python or numpy scalar gives a scalar
+    code, a 1-D array a vector code, a 2-D array a matrix code. With a code, the elements
+    are stored as that code's family wants them (an unknown code keeps the value's own).
+    """
+    arr = np.asarray(value)
+    if code is None:
+        kind = arr.dtype.kind
+        first = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}[kind]
+        code = first + min(arr.ndim, 2)
+    dtype = _FAMILY_DTYPE.get(family(code))
+    if dtype is not None:
+        arr = arr.astype(dtype)
+    arr = np.ascontiguousarray(arr)
+    if arr.ndim == 2:
+        rows, cols = arr.shape
+    else:
+        rows, cols = arr.size, 1
+    var = PyVar(arr.ctypes.data if arr.size else None, rows, cols, code, None)
+    return var, arr
+
+
+def clock(ce):
+    """A clock enable as a boolean vector."""
+    return np.asarray(ce, dtype=bool).reshape(-1)
+
+
+class Host:
+    """Loads the library, registers the callbacks and wraps the exports."""
+
+    def __init__(self, path, allocator=None, handler=None, init=True):
+        self.lib = load(path)
+        self.allocations = []
+        self._allocator = ALLOCATOR(allocator or self._allocate)
+        self._handler = ERROR_HANDLER(handler or report_error)
+        self.init_result = self.lib.scipy_init(self._allocator, self._handler) if init else None
+
+    def _allocate(self, y):
+        buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
+        self.allocations.append(Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer))
+        return buffer.ctypes.data
+
+    def _result(self):
+        a = self.allocations[-1]
+        if a.sci_type in (VAR_DOUBLE, VAR_COMPLEX, VAR_INT, VAR_BOOL):
+            v = a.buffer[0].item()
+            return bool(v) if a.sci_type == VAR_BOOL else v
+        out = a.buffer.reshape(a.rows, a.cols) if a.sci_type in (VAR_MAT, VAR_CMAT, VAR_IMAT, VAR_BMAT) else a.buffer
+        return out.view(np.bool_) if family(a.sci_type) == VAR_BOOL else out
+
+    def create(self, block_type):
+        return self.lib.scipy_create(block_type)
+
+    def destroy(self, h):
+        self.lib.scipy_destroy(h)
+
+    def exec(self, h, command):
+        self.lib.scipy_exec(h, command)
+
+    def set(self, h, param, value, code=None):
+        var, keep = record(value, code)
+        self.lib.scipy_set(h, param, ctypes.byref(var))
+        del keep
+
+    def get(self, h, param):
+        self.lib.scipy_get(h, param)
+        return self._result()
+
+    def gen(self, h, ce):
+        var, keep = record(clock(ce), VAR_BVEC)
+        self.lib.scipy_gen(h, ctypes.byref(var))
+        del keep
+        return self._result()
+
+    def proc(self, h, ce, x, code=None):
+        ce_var, ce_keep = record(clock(ce), VAR_BVEC)
+        x_var, x_keep = record(x, code)
+        self.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
+        del ce_keep, x_keep
+        return self._result()
