@@ -105,7 +105,7 @@ def child(capi):
 
 @pytest.fixture(scope="session")
 def blocks(capi):
-    """Block types this build can create (probed in children: a refused create is fatal)."""
+    """Block types the tests rely on that this build can create (probed in children: a refused create is fatal)."""
     available = set()
     for code in (SCI_BLOCK_FIR, SCI_BLOCK_FIR_X, SCI_BLOCK_COUNTER, SCI_BLOCK_QAM_MOD, SCI_BLOCK_IQ2AP):
         c = run_child(capi, f"Host(LIB).create({code})")
@@ -119,6 +119,6 @@ def need(blocks):
     def need(*codes):
         missing = [c for c in codes if c not in blocks]
         if missing:
-            pytest.skip(f"block type(s) {missing} not in this build yet")
+            pytest.fail(f"block type(s) {missing} missing from the factory")
 
     return need

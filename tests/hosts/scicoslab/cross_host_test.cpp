@@ -13,8 +13,6 @@
 #include "framework/codes.h"
 #include "tests/hosts/scicoslab/script_values.h"
 
-#ifdef TANDREL_CAPI_PATH
-
 using namespace scicoslab_test;
 using scicoslab_host::outcome;
 
@@ -209,11 +207,3 @@ TEST(ScicosLabCrossHost, SameNumbersAsThePythonInterface) {
   python_buffers().clear();
   EXPECT_GT(compared, 0) << "none of the scenario's block types in the factory";
 }
-
-#else
-
-TEST(ScicosLabCrossHost, SameNumbersAsThePythonInterface) {
-  GTEST_SKIP() << "tandrel_capi is not part of this build yet";
-}
-
-#endif

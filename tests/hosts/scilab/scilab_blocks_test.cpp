@@ -295,7 +295,6 @@ TEST(ScilabGateway, CreateWhoseHandleIsRefusedEndsTheBlock) {
 
 // ---- the same scenario through the Python library
 
-#ifdef TANDREL_CAPI_PATH
 struct py_var {
   void* data;
   int rows;
@@ -361,12 +360,8 @@ python_fir_run run_through_python(const std::vector<double>& taps, const std::ve
   destroy_block(h);
   return run;
 }
-#endif
 
 TEST(ScilabCrossHost, SameNumbersAsThePythonLibrary) {
-#ifndef TANDREL_CAPI_PATH
-  GTEST_SKIP() << "tandrel_capi is not built in this tree";
-#else
   const std::vector<double> taps{0.25, -0.5, 1.0 / 3, 0.125};
   const std::vector<int> ce{1, 1, 0, 1, 1, 0, 1, 1};
   const std::vector<double> x{0.1, -2.5, 7, 1e-3, 3.25, -0.75, 12.5, -1.0 / 7};
@@ -382,7 +377,6 @@ TEST(ScilabCrossHost, SameNumbersAsThePythonLibrary) {
   EXPECT_EQ(y.output->re, python.y);
   ASSERT_EQ(static_cast<std::size_t>(state.output->rows * state.output->cols), python.state.size());
   EXPECT_EQ(state.output->re, python.state);
-#endif
 }
 
 }  // namespace
