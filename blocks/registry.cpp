@@ -27,22 +27,22 @@ namespace SCI {
 
 block_maker find_block_maker(int type) {
   switch (type) {
-    case SCI_BLOCK_FIR: return make_block<SCI::sci_fir>;
-    case SCI_BLOCK_FIR_X: return make_block<SCI::sci_fir_x>;
+    case SCI_BLOCK_FIR: return make_block<sci_fir>;
+    case SCI_BLOCK_FIR_X: return make_block<sci_fir_x>;
     case SCI_BLOCK_LFSR: return make_block<sci_lfsr>;
-    case SCI_BLOCK_COUNTER: return make_block<SCI::sci_counter>;
+    case SCI_BLOCK_COUNTER: return make_block<sci_counter>;
     case SCI_BLOCK_LSR: return make_block<sci_lsr>;
     case SCI_BLOCK_BERT: return make_block<sci_bert>;
     case SCI_BLOCK_QAM_MOD: return make_block<sci_qam_mod>;
     case SCI_BLOCK_QAM_DEM: return make_block<sci_qam_dem>;
     case SCI_BLOCK_BIN2INT: return make_block<sci_bin2int>;
     case SCI_BLOCK_INT2BIN: return make_block<sci_int2bin>;
-    case SCI_BLOCK_RMS: return make_block<SCI::sci_rms>;
-    case SCI_BLOCK_RMS_X: return make_block<SCI::sci_rms_x>;
+    case SCI_BLOCK_RMS: return make_block<sci_rms>;
+    case SCI_BLOCK_RMS_X: return make_block<sci_rms_x>;
     case SCI_BLOCK_WGN: return make_block<sci_wgn>;
     case SCI_BLOCK_WGN_X: return make_block<sci_wgn_x>;
-    case SCI_BLOCK_FIR_UP: return make_block<SCI::sci_fir_up>;
-    case SCI_BLOCK_FIR_UP_X: return make_block<SCI::sci_fir_up_x>;
+    case SCI_BLOCK_FIR_UP: return make_block<sci_fir_up>;
+    case SCI_BLOCK_FIR_UP_X: return make_block<sci_fir_up_x>;
     case SCI_BLOCK_AMP: return make_block<sci_amp>;
     case SCI_BLOCK_AMP_X: return make_block<sci_amp_x>;
     case SCI_BLOCK_MIX: return make_block<sci_mix>;
@@ -52,13 +52,13 @@ block_maker find_block_maker(int type) {
     case SCI_BLOCK_EJP: return make_block<sci_ejp>;
     case SCI_BLOCK_AP2IQ: return make_block<sci_ap2iq>;
     case SCI_BLOCK_IQ2AP: return make_block<sci_iq2ap>;
-    case SCI_BLOCK_CIRCBUFF: return make_block<SCI::sci_circbuff>;
-    case SCI_BLOCK_CIRCBUFF_X: return make_block<SCI::sci_circbuff_x>;
+    case SCI_BLOCK_CIRCBUFF: return make_block<sci_circbuff>;
+    case SCI_BLOCK_CIRCBUFF_X: return make_block<sci_circbuff_x>;
     case SCI_BLOCK_PSK_MOD: return make_block<sci_psk_mod>;
     case SCI_BLOCK_PSK_DEM: return make_block<sci_psk_dem>;
-    case SCI_BLOCK_SRC: return make_block<SCI::sci_src>;
-    case SCI_BLOCK_SRC_X: return make_block<SCI::sci_src_x>;
-    case SCI_BLOCK_CASDEC_X: return make_block<SCI::sci_casdec_x>;
+    case SCI_BLOCK_SRC: return make_block<sci_src>;
+    case SCI_BLOCK_SRC_X: return make_block<sci_src_x>;
+    case SCI_BLOCK_CASDEC_X: return make_block<sci_casdec_x>;
     case SCI_BLOCK_COFDM_MOD: return make_block<sci_cofdm_mod>;
     case SCI_BLOCK_COFDM_DEM: return make_block<sci_cofdm_dem>;
     case SCI_BLOCK_COFDM_MAP: return make_block<sci_cofdm_map>;
@@ -67,7 +67,7 @@ block_maker find_block_maker(int type) {
     case SCI_BLOCK_BINBUFF: return make_block<sci_binbuff>;
     case SCI_BLOCK_PAM_MOD: return make_block<sci_pam_mod>;
     case SCI_BLOCK_PAM_DEM: return make_block<sci_pam_dem>;
-    case SCI_BLOCK_TEDG_X: return make_block<SCI::sci_tedg_x>;
+    case SCI_BLOCK_TEDG_X: return make_block<sci_tedg_x>;
     default: return nullptr;
   }
 }

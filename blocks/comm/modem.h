@@ -10,6 +10,7 @@
 #include <itpp/itcomm.h>
 
 #include "framework/errors.h"
+#include "framework/wrapper_support.h"
 
 namespace SIM {
 
@@ -116,12 +117,7 @@ class symbol_mod : public symbol_modem<Constellation, Family, true> {
 
   itpp::Vec<T> process(const itpp::bvec& ce, const itpp::ivec& x) {
     if (x.size() != ce.size()) throw sim_exception(Family::mod.ce_size, x.size());
-    itpp::Vec<T> y(ce.size());
-    for (int i = 0; i < ce.size(); ++i) {
-      if (ce(i) == itpp::bin(1)) step(x(i));
-      y(i) = output;
-    }
-    return y;
+    return SCI::run_clocked(ce, output, [&](int i) { return step(x(i)); });
   }
 
  protected:
@@ -153,12 +149,7 @@ class symbol_dem : public symbol_modem<Constellation, Family, false> {
 
   itpp::ivec process(const itpp::bvec& ce, const itpp::Vec<T>& x) {
     if (x.size() != ce.size()) throw sim_exception(Family::dem.ce_size, x.size());
-    itpp::ivec y(ce.size());
-    for (int i = 0; i < ce.size(); ++i) {
-      if (ce(i) == itpp::bin(1)) step(x(i));
-      y(i) = output;
-    }
-    return y;
+    return SCI::run_clocked(ce, output, [&](int i) { return step(x(i)); });
   }
 
  protected:
