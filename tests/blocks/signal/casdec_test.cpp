@@ -134,6 +134,8 @@ TEST(Casdec, HostSideRefusals) {
        "sci_casdec_x::get - unknown param"},
       {"unknown command", [](block& b) { return b.try_exec(SCI_SYNC); }, 3, 0, "sci_casdec_x::exec - unknown command"},
       {"gen", [](block& b) { return b.try_gen(itpp::bvec("1")); }, 2, 0, "sci_base::gen - should have been overriden"},
+      {"bad clock is read before bad input", [](block& b) { return b.try_proc(cplx(1, 0), true); }, 2, 0,
+       "sci_var_complex::get_bvec() - cast not available"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);

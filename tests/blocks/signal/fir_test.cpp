@@ -240,6 +240,11 @@ TEST(Fir, HostSideRefusals) {
       {"complex input to the real filter", SCI_BLOCK_FIR,
        [](block& b) { return b.try_proc(itpp::bvec("1"), itpp::cvec("1+1i")); }, 2,
        "sci_var_cvec::get_vec() - cast not available"},
+      // Both arguments bad: the clock enable is read first.
+      {"bad clock and bad input", SCI_BLOCK_FIR, [](block& b) { return b.try_proc(cplx(1, 0), true); }, 2,
+       "sci_var_complex::get_bvec() - cast not available"},
+      {"bad clock and bad complex input", SCI_BLOCK_FIR_X, [](block& b) { return b.try_proc(cplx(1, 0), true); }, 2,
+       "sci_var_complex::get_bvec() - cast not available"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);

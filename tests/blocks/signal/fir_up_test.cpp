@@ -125,6 +125,8 @@ TEST(FirUp, ParametersAndTexts) {
     EXPECT_EQ(b.try_gen(itpp::bvec("1")).text, "sci_base::gen - should have been overriden");
     // A vector is not a clock matrix: the conversion refuses it.
     EXPECT_EQ(b.try_proc(itpp::bvec("1 1"), itpp::vec("1 1")).text, "sci_var_bvec::get_bmat() - cast not available");
+    // Both arguments bad: the clock enable is read first.
+    EXPECT_EQ(b.try_proc(cplx(1, 0), true).text, "sci_var_complex::get_bmat() - cast not available");
   }
   // Reset clears the delay line and the held output, keeping the taps.
   block b(SCI_BLOCK_FIR_UP);

@@ -104,6 +104,11 @@ TEST(Rms, Refusals) {
       {SCI_BLOCK_RMS_X, [](block& b) { return b.try_proc(itpp::bvec("1"), itpp::cvec("1")); }, -1,
        proc_crash},
       {SCI_BLOCK_RMS, [](block& b) { return b.try_set(SCI_SIZE, 0); }, -1, set_crash},
+      // Both arguments bad: the clock enable is read first.
+      {SCI_BLOCK_RMS, [](block& b) { return b.try_proc(cplx(1, 0), true); }, 2,
+       "sci_var_complex::get_bvec() - cast not available"},
+      {SCI_BLOCK_RMS_X, [](block& b) { return b.try_proc(cplx(1, 0), true); }, 2,
+       "sci_var_complex::get_bvec() - cast not available"},
   };
   for (const host_refusal& c : host_cases) {
     block b(c.type);

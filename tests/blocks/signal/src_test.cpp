@@ -294,6 +294,9 @@ TEST(Src, ShapeErrorsLeaveTheBlockUnchanged) {
       {itpp::bmat(4, 2), 4, 3, "src::process - xt.cols() <> 2 ", "src_x::process - xt.cols() <> 2 ", 3},
       {itpp::bmat(4, 2), 5, 2, "src::process - xt.rows() <> ceio.rows() ",
        "src_x::process - xt.rows() <> ceio.rows() ", 5},
+      // Several shapes wrong at once: the clock's columns first, then the input's, then the rows.
+      {itpp::bmat(4, 3), 5, 1, "src::process - ceio.cols() <> 2 ", "src_x::process - ceio.cols() <> 2 ", 3},
+      {itpp::bmat(4, 2), 5, 3, "src::process - xt.cols() <> 2 ", "src_x::process - xt.cols() <> 2 ", 3},
   };
   const stream s = random_stream(30, 15, 5);
   for (const auto& c : cases) {
