@@ -115,10 +115,12 @@ TEST(Tedg, SettingsAndRefusals) {
   // Texts of unknown codes; every command is refused, the texts following the other blocks'.
   auto r = b.try_set(SCI_SIZE, 3);
   EXPECT_EQ(r.flag, 2);
+  EXPECT_EQ(r.info, 0);
   EXPECT_EQ(r.text, "sci_tedg_x::set - unknown param");
   EXPECT_EQ(b.try_set(SCI_TYPE, 41).text, "sci_tedg_x::set - unknown param");
   r = b.try_get(SCI_SIZE);
   EXPECT_EQ(r.flag, 2);
+  EXPECT_EQ(r.info, 0);
   EXPECT_EQ(r.text, "sci_tedg_x::get - unknown param");
   for (int cmd : {int(SCI_RESET), 0, 7}) {
     r = b.try_exec(cmd);
@@ -134,6 +136,8 @@ TEST(Tedg, SettingsAndRefusals) {
   EXPECT_EQ(r.flag, 2);
   EXPECT_EQ(r.text, "sci_var_vec::get_cvec() - cast not available");
   EXPECT_EQ(b.try_set(SCI_OUTPUT, 1.0).text, "sci_var_double::get_complex() - cast not available");
+  // Both arguments wrong: the clock enable is read first.
+  EXPECT_EQ(b.try_proc(itpp::cvec("1"), itpp::vec("1")).text, "sci_var_cvec::get_bmat() - cast not available");
 }
 
 TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
