@@ -376,6 +376,16 @@ TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
   EXPECT_GT(tried, 0) << "neither fir nor circbuff in the factory";
 }
 
+// QAM::set_M(8) fails a check compiled into libitpp.so itself: only the gateway's exported,
+// throwing IT++ error functions keep that from ending the host through IT++'s abort.
+TEST(ScicosLabGateway, ItppRefusalInsideItsLibraryIsReportedNotFatal) {
+  gateway_block b(SCI_BLOCK_QAM_MOD);
+  REQUIRE_BLOCK(b);
+  outcome r = b.set(SCI_SIZE, code(8));
+  EXPECT_EQ(r.error_message, "sci_set failed err=-1");
+  EXPECT_EQ(r.console, "\nsci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!:\n info:-1\n");
+}
+
 TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {
   REQUIRE_SOME_BLOCK(type);
   gateway_block b(type);
