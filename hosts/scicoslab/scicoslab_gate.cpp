@@ -101,13 +101,12 @@ bool report_failure(char* name) {
   return true;
 }
 
-void report_unsupported(const char* prefix, char* name) {
-  host_error(kHostErrorNumber, "%s%s failed err=%d", prefix, name, -1);
-}
+// The host gets the script name and the number as the format's two arguments.
+void report_unsupported(const char* format, char* name) { host_error(kHostErrorNumber, format, name, -1); }
 
 // Leaves a result on the stack as output 1 at the given position. The result value is
 // deleted on every road.
-void return_result(char* name, var_struct s_y, int position, const char* unsupported_prefix) {
+void return_result(char* name, var_struct s_y, int position, const char* unsupported_format) {
   int rows = s_y.rows, cols = s_y.cols;
   int created = 0;
   switch (s_y.sci_type) {
@@ -135,7 +134,7 @@ void return_result(char* name, var_struct s_y, int position, const char* unsuppo
       break;
     }
     default:
-      report_unsupported(unsupported_prefix, name);
+      report_unsupported(unsupported_format, name);
       break;
   }
   if (!created) {
@@ -202,7 +201,9 @@ int scicoslab_set(char* name) {
   var_struct s_x{};
   switch (read_data(3, &s_x)) {
     case read_status::refused: return 0;
-    case read_status::unsupported: report_unsupported("[scicoslab_set]:Unsupported argument type ", name); return 0;
+    case read_status::unsupported:
+      report_unsupported("[scicoslab_set]:Unsupported argument type %s failed err=%d", name);
+      return 0;
     case read_status::ok: break;
   }
   sci_error_flag = 0;
@@ -219,7 +220,7 @@ int scicoslab_get(char* name) {
   sci_error_flag = 0;
   var_struct s_y = sci_if_get(p_sci, param);
   if (report_failure(name)) return 0;
-  return_result(name, s_y, 3, "[scicoslab_get]:Unsupported argument type ");
+  return_result(name, s_y, 3, "[scicoslab_get]:Unsupported argument type %s failed err=%d");
   return 0;
 }
 
@@ -232,7 +233,7 @@ int scicoslab_gen(char* name) {
   sci_error_flag = 0;
   var_struct s_y = sci_if_gen(p_sci, &s_ce);
   if (report_failure(name)) return 0;
-  return_result(name, s_y, 3, "[scicoslab_gen]:Unsupported argument type ");
+  return_result(name, s_y, 3, "[scicoslab_gen]:Unsupported argument type %s failed err=%d");
   return 0;
 }
 
@@ -244,13 +245,15 @@ int scicoslab_proc(char* name) {
     return 0;
   switch (read_data(3, &s_x)) {
     case read_status::refused: return 0;
-    case read_status::unsupported: report_unsupported("[scicoslab_proc]:Unsupported argument type ", name); return 0;
+    case read_status::unsupported:
+      report_unsupported("[scicoslab_proc]:Unsupported argument type %s failed err=%d", name);
+      return 0;
     case read_status::ok: break;
   }
   sci_error_flag = 0;
   var_struct s_y = sci_if_proc(p_sci, &s_ce, &s_x);
   if (report_failure(name)) return 0;
-  return_result(name, s_y, 4, "[scicoslab_proc]:Unsupported argument type ");
+  return_result(name, s_y, 4, "[scicoslab_proc]:Unsupported argument type %s failed err=%d");
   return 0;
 }
 

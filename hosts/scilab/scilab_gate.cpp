@@ -7,6 +7,7 @@
 #include "framework/codes.h"
 #include "framework/errors.h"
 #include "framework/guarded.h"
+#include "framework/values.h"
 #include "hosts/scilab/scilab_api.h"
 
 // ---- the deliverable's error record
@@ -61,7 +62,9 @@ int read_code(SciErr& sciErr, int position, const code_lines& lines, int& code) 
   }
   double value = 0.0;
   if (int err = getScalarDouble(pvApiCtx, address, &value)) return err;
-  code = static_cast<int>(value);  // truncation toward zero: 7.9 names block type 7
+  // Truncation toward zero: 7.9 names block type 7. A number no int holds (or NaN) becomes
+  // INT_MIN, which names nothing, instead of an undefined conversion.
+  code = SCI::truncate_to_int(value);
   return 0;
 }
 

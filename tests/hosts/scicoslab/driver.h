@@ -41,6 +41,7 @@ struct SCICOSLAB_HOST_API outcome {
   int errors_raised = 0;        // host_error calls made by the gateway
   int error_number = 0;         // number of the first one
   std::string error_message;    // its message
+  std::string error_format;     // the format the gateway passed for it
   std::string console;          // host_print output
   std::string printed;          // standard output during the call
   int output_position = 0;      // position returned as output 1; 0: none

@@ -182,6 +182,7 @@ TEST(ScicosLabGateway, FailedGuardedCallRaisesHostErrorWithTheLayerCode) {
     EXPECT_EQ(r.errors_raised, 1);
     EXPECT_EQ(r.error_number, 999);
     EXPECT_EQ(r.error_message, std::string(c.script) + " failed err=" + std::to_string(c.flag));
+    EXPECT_EQ(r.error_format, "%s failed err=%d");
     EXPECT_NE(r.printed.find(c.text == "sci_base::create - unknown type" ? "sci_if_create::" : "sci_if_"),
               std::string::npos);
     expect_nothing_left(r);
@@ -208,17 +209,21 @@ TEST(ScicosLabGateway, UnsupportedDataArgumentMakesNoGuardedCall) {
     const char* script;
     std::vector<variable> inputs;
     std::string message;
+    std::string format;  // the host gets the script name and the number as arguments
   };
   const std::vector<unsupported_case> cases = {
       {"sci_set",
        {null_handle(), code(SCI_TAPS), variable::string("1 2 3")},
-       "[scicoslab_set]:Unsupported argument type sci_set failed err=-1"},
+       "[scicoslab_set]:Unsupported argument type sci_set failed err=-1",
+       "[scicoslab_set]:Unsupported argument type %s failed err=%d"},
       {"sci_set",
        {null_handle(), code(SCI_TAPS), null_handle()},
-       "[scicoslab_set]:Unsupported argument type sci_set failed err=-1"},
+       "[scicoslab_set]:Unsupported argument type sci_set failed err=-1",
+       "[scicoslab_set]:Unsupported argument type %s failed err=%d"},
       {"sci_proc",
        {null_handle(), bits({1}), variable::string("x")},
-       "[scicoslab_proc]:Unsupported argument type sci_proc failed err=-1"},
+       "[scicoslab_proc]:Unsupported argument type sci_proc failed err=-1",
+       "[scicoslab_proc]:Unsupported argument type %s failed err=%d"},
   };
   for (const unsupported_case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -226,6 +231,7 @@ TEST(ScicosLabGateway, UnsupportedDataArgumentMakesNoGuardedCall) {
     EXPECT_EQ(r.errors_raised, 1);
     EXPECT_EQ(r.error_number, 999);
     EXPECT_EQ(r.error_message, c.message);
+    EXPECT_EQ(r.error_format, c.format);
     // A guarded call on the null handle would have printed its report.
     EXPECT_EQ(r.printed, "");
     EXPECT_EQ(r.console, "");
@@ -368,6 +374,16 @@ TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
     expect_nothing_left(r);
   }
   EXPECT_GT(tried, 0) << "neither fir nor circbuff in the factory";
+}
+
+// QAM::set_M(8) fails a check compiled into libitpp.so itself: only the gateway's exported,
+// throwing IT++ error functions keep that from ending the host through IT++'s abort.
+TEST(ScicosLabGateway, ItppRefusalInsideItsLibraryIsReportedNotFatal) {
+  gateway_block b(SCI_BLOCK_QAM_MOD);
+  REQUIRE_BLOCK(b);
+  outcome r = b.set(SCI_SIZE, code(8));
+  EXPECT_EQ(r.error_message, "sci_set failed err=-1");
+  EXPECT_EQ(r.console, "\nsci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!:\n info:-1\n");
 }
 
 TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {

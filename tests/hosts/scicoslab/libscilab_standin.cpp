@@ -235,6 +235,7 @@ int host_error(int number, const char* fmt, ...) {
   if (out.errors_raised++ == 0) {
     out.error_number = number;
     out.error_message = message;
+    out.error_format = fmt;
   }
   return 0;
 }

@@ -230,6 +230,18 @@ TEST(ScilabGateway, ResultsAreColumnMajorMatricesOfTheirKind) {
   destroy(int2bin);
 }
 
+// QAM::set_M(8) fails a check compiled into libitpp.so itself: the gateway must export the
+// throwing IT++ error functions for that to become a reported crash instead of IT++'s abort,
+// which would end the host.
+TEST(ScilabGateway, ItppRefusalInsideItsLibraryIsReportedNotFatal) {
+  CREATE_BLOCK(qam, SCI_BLOCK_QAM_MOD);
+  call_result r = set(qam, SCI_SIZE, scalar(8));
+  EXPECT_EQ(r.returned, -1);
+  EXPECT_EQ(r.error, internal_error(-1));
+  EXPECT_EQ(r.console, record_text("sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!", -1));
+  destroy(qam);
+}
+
 // A complex 1x1 argument arrives as a complex matrix; a block reading a real refuses it.
 TEST(ScilabGateway, ComplexDataReachesTheBlockAsAComplexMatrix) {
   CREATE_BLOCK(amp, SCI_BLOCK_AMP);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                          "sci_if_create::sci_create() thrown sci_exception :sci_base::create - unknown type:-3\n"
                          "[scilab_create] Error by sci_if_create() ???\r\n",
                      "sci_base::create - unknown type", -3, 1},
+        // A number no int holds (or NaN) names no block type: refused like any unknown code.
+        guarded_case{"create_beyond_int", "SCI_CREATE", {scalar(1e10)},
+                     std::string(kCreateHeader) +
+                         "sci_if_create::sci_create() thrown sci_exception :sci_base::create - unknown type:"
+                         "-2147483648\n[scilab_create] Error by sci_if_create() ???\r\n",
+                     "sci_base::create - unknown type", INT_MIN, 1},
+        guarded_case{"create_nan", "SCI_CREATE", {scalar(std::nan(""))},
+                     std::string(kCreateHeader) +
+                         "sci_if_create::sci_create() thrown sci_exception :sci_base::create - unknown type:"
+                         "-2147483648\n[scilab_create] Error by sci_if_create() ???\r\n",
+                     "sci_base::create - unknown type", INT_MIN, 1},
         guarded_case{"destroy", "SCI_DESTROY", {any_handle()},
                      std::string(kDestroyHeader) + "p_sci = 0x0 \r\n" +
                          "sci_if_destroy::sci_destroy(p_sci_base) thrown sci_exception :sci_if_destroy - unknown "

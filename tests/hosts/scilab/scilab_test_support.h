@@ -37,7 +37,7 @@ inline void destroy(void* handle) {
   EXPECT_EQ(r.returned, 0) << r.out << r.console;
 }
 
-// Skips the test when the block type is not built into the gateway yet.
+// Fails the test when the factory has no such block type.
 #define CREATE_BLOCK(var, type)          \
   void* var = ::scilab_test::create(type); \
   ASSERT_NE(var, nullptr) << "block type " << (type) << " missing from the factory"
