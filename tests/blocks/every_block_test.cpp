@@ -1,7 +1,10 @@
 // Conventions every block type keeps: its type code, its refusals of unknown codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/host.h"
 
@@ -80,6 +83,148 @@ TEST_P(EveryBlock, AnswersItsTypeAndRefusesUnknownCodes) {
     EXPECT_EQ(r.info, 0);
     EXPECT_EQ(r.text, b.exec_refusal ? std::string(b.exec_refusal) : std::string(b.name) + "::exec - unknown command");
   }
+}
+
+// Which blocks accept each parameter code in set and in get, and each command in exec.
+using types = std::set<int>;
+types all_but(types out) {
+  types r;
+  for (int t = 1; t <= SCI_BLOCK_TYPE_COUNT; ++t)
+    if (!out.count(t)) r.insert(t);
+  return r;
+}
+const types kFirs = {1, 2, 15, 16};
+const types kModems = {7, 8, 28, 29, 39, 40};
+const types kBuffers = {26, 27, 38};
+const types kMappers = {35, 36};
+
+struct code_acceptance {
+  int code;
+  types set_by, get_by;
+};
+
+std::vector<code_acceptance> parameter_table() {
+  types sized = {7, 8, 28, 29, 39, 40, 11, 12, 26, 27, 38, 30, 31};
+  types sized_get = sized;
+  sized_get.insert(kFirs.begin(), kFirs.end());
+  types state = {1, 2, 15, 16, 4, 3, 5};
+  types state_get = state;
+  state_get.insert(6);
+  types scaled = kModems;
+  scaled.insert({33, 34});
+  return {
+      {0, {}, all_but({})},
+      {1, sized, sized_get},
+      {2, all_but({4, 32, 35, 36, 37}), all_but({4, 32, 37})},
+      {3, state, state_get},
+      {4, {1, 2, 15, 16, 32}, kFirs},
+      {5, {4, 21}, {4, 21}},
+      {6, {}, {}},
+      {7, {3, 5, 6, 10, 9, 38}, {3, 5, 6, 10, 9, 38}},
+      {8, {3, 5}, {3, 5}},
+      {9, {3, 6}, {}},
+      {10, {5, 6}, {5, 6, 3}},
+      {11, {6}, {6}},
+      {12, {6}, {6}},
+      {13, {6}, {}},
+      {14, {}, {6}},
+      {15, {}, {6}},
+      {16, {}, {6}},
+      {17, scaled, scaled},
+      {18, {9, 10}, {9, 10}},
+      {19, {13, 14}, {13, 14}},
+      {20, {13, 14}, {13, 14}},
+      {21, {17, 18}, {17, 18}},
+      {22, {17, 18}, {17, 18}},
+      {23, {21, 22}, {21, 22}},
+      {24, kBuffers, kBuffers},
+      {25, {}, kBuffers},
+      {26, {}, kBuffers},
+      {27, {}, kBuffers},
+      {28, {30, 31}, {30, 31}},
+      {29, {32}, {}},
+      {30, {33, 34, 35, 36, 37}, {33, 34}},
+      {31, {33, 34}, {33, 34}},
+      {32, kMappers, {}},
+      {33, kMappers, {}},
+      {34, kMappers, {}},
+      {35, kMappers, {}},
+      {36, kMappers, {}},
+      {37, {37}, {}},
+      {38, {35}, {36}},
+      {39, {35}, {36}},
+      {40, {33, 36, 37}, {33, 34, 35}},
+      {41, {34}, {33, 34}},
+      {42, {}, {37}},
+      {43, {3}, {3}},
+      {44, {3, 6}, {3, 6}},
+      {45, kBuffers, kBuffers},
+      {46, {32}, {}},
+      {47, {41}, {41}},
+      {48, {41}, {41}},
+      {49, {}, {}},
+  };
+}
+
+// The record keeps the last failure's text after a success: look at the flag first.
+bool refused(const report& r, const std::string& text) { return r.flag != 0 && r.text == text; }
+
+// An accepted code may still fail (a value of the wrong kind, a field not yet set); only the
+// unknown-code refusal tells that the block does not know it.
+TEST_P(EveryBlock, AcceptsExactlyItsParameterCodes) {
+  const block_names& b = GetParam();
+  const std::string set_text = std::string(b.name) + "::set - unknown param";
+  const std::string get_text = std::string(b.get_name ? b.get_name : b.name) + "::get - unknown param";
+  for (const code_acceptance& c : parameter_table()) {
+    block blk(b.type);
+    report r{};
+    capture_stdout([&] { r = blk.try_get(c.code); });
+    EXPECT_EQ(refused(r, get_text), !c.get_by.count(b.type)) << "get " << c.code << ": " << r.text;
+    capture_stdout([&] { r = blk.try_set(c.code, 1.0); });
+    EXPECT_EQ(refused(r, set_text), !c.set_by.count(b.type)) << "set " << c.code << ": " << r.text;
+  }
+}
+
+TEST_P(EveryBlock, AcceptsExactlyItsCommands) {
+  const block_names& b = GetParam();
+  const types resettable = {1, 2, 15, 16, 32, 3, 4, 5, 6};
+  const std::string refusal =
+      b.exec_refusal ? std::string(b.exec_refusal) : std::string(b.name) + "::exec - unknown command";
+  for (int command : {0, int(SCI_RESET), int(SCI_SYNC), int(SCI_CLEAR_CNT), 4}) {
+    const bool accepted = (command == SCI_RESET && resettable.count(b.type)) ||
+                          (b.type == SCI_BLOCK_BERT && command >= SCI_RESET && command <= SCI_CLEAR_CNT);
+    block blk(b.type);
+    report r{};
+    capture_stdout([&] { r = blk.try_exec(command); });
+    EXPECT_EQ(refused(r, refusal), !accepted) << "exec " << command << ": " << r.text;
+  }
+}
+
+// The streaming operation a block does not have keeps the base default.
+TEST_P(EveryBlock, StreamsOnlyThroughItsOwnOperations) {
+  const block_names& b = GetParam();
+  const types generators = {3, 4, 13, 14, 26, 27, 38};
+  const types processors = all_but({3, 4, 13, 14});
+  block blk(b.type);
+  report r{};
+  capture_stdout([&] { r = blk.try_gen(itpp::bvec()); });
+  EXPECT_EQ(refused(r, "sci_base::gen - should have been overriden"), !generators.count(b.type)) << r.text;
+  capture_stdout([&] { r = blk.try_proc(itpp::bvec(), itpp::vec()); });
+  EXPECT_EQ(refused(r, "sci_base::proc - should have been overriden"), !processors.count(b.type)) << r.text;
+}
+
+// Creating and destroying a block is silent and reports nothing.
+TEST_P(EveryBlock, LivesAndDiesQuietly) {
+  const int type = GetParam().type;
+  clear_error_flag();
+  void* h = nullptr;
+  std::string printed = capture_stdout([&] {
+    h = sci_if_create(type);
+    sci_if_destroy(h);
+  });
+  EXPECT_NE(h, nullptr);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(last_report().flag, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, EveryBlock, ::testing::ValuesIn(kBlocks),

@@ -282,6 +282,33 @@ TEST_F(Guarded, ConversionRefusedByTheBlockIsAStepTwoFailure) {
             "sci_var_complex::get_int() - cast not available:0\n");
 }
 
+// A clock enable holding a value other than 0 or 1 is refused by the bit conversion inside
+// the block call: the step's crash line, never a read of a bit that is no bit. Debian's IT++
+// does not check integer data itself.
+TEST_F(Guarded, BitConversionRefusedInsideTheBlockCall) {
+  block b(kFaultyType);
+  const char* gen_crash = "sci_if_gen::sci_gen(p_sci_base, p_sci_var_ce) CRASHED !!!";
+  const char* proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
+  struct row {
+    const char* name;
+    std::function<report()> call;
+    const char* crash;
+  } rows[] = {
+      {"gen, integer 2", [&] { return b.try_gen(itpp::ivec("1 2 0")); }, gen_crash},
+      {"gen, integer -1", [&] { return b.try_gen(itpp::imat("1 -1")); }, gen_crash},
+      {"gen, real 2.0", [&] { return b.try_gen(itpp::vec("0 2.0")); }, gen_crash},
+      {"proc, integer 2", [&] { return b.try_proc(itpp::ivec("2"), kX); }, proc_crash},
+  };
+  for (row& r : rows) {
+    report rep{};
+    std::string printed = capture_stdout([&] { rep = r.call(); });
+    EXPECT_EQ(printed, std::string(r.crash) + "\n") << r.name;
+    EXPECT_EQ(rep.flag, -1) << r.name;
+    EXPECT_EQ(rep.info, -1) << r.name;
+    EXPECT_EQ(rep.text, r.crash) << r.name;
+  }
+}
+
 TEST_F(Guarded, CreateFailures) {
   struct row {
     int type;
