@@ -39,6 +39,8 @@ void lsr::shift_row(const itpp::bmat& x, int row) {
 }
 
 void lsr::set_length(int l) {
+  // IT++'s checked resize refuses this; Debian's build would quietly leave an empty register.
+  if (l < 0) raise_itpp_error("Vec::set_size(): New size must not be negative");
   memory = itpp::zeros_b(l);
   reset_state = itpp::zeros_b(l);
 }

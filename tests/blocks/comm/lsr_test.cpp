@@ -86,6 +86,18 @@ TEST(Lsr, ResetStateOutputAndLengthChange) {
   EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("1 1"));
 }
 
+// IT++ refuses a negative size in its checked builds; Debian's would quietly empty the register.
+TEST(Lsr, NegativeLengthIsRefused) {
+  block b(SCI_BLOCK_LSR);
+  configure(b, 4, 2);
+  b.set(SCI_STATE, itpp::bvec("1 0 1 1"));
+  expect_crash(b.try_set(SCI_LENGTH, -1), set_crash);
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 4);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 0 1 1"));
+  b.set(SCI_LENGTH, 0);  // an empty register is a length like any other
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 0);
+}
+
 // A register shortened below W: taking the last W bits would read outside it.
 TEST(Lsr, RegisterShorterThanSymbolFailsTheCall) {
   block b(SCI_BLOCK_LSR);
