@@ -38,6 +38,24 @@ TEST(Int2bin, RowsInBothBitOrders) {
   }
 }
 
+// The rows are IT++'s dec2bin bits, also for negative numbers and numbers wider than W.
+TEST(Int2bin, RowsAreTheBitsOfDec2bin) {
+  const itpp::ivec x("0 1 5 255 256 -1 -2 -7 12345 2147483647 -2147483648");
+  for (int w : {1, 3, 8, 16, 31, 32, 40}) {
+    for (bool msb : {true, false}) {
+      block b(SCI_BLOCK_INT2BIN);
+      sized(b, w, msb);
+      itpp::bvec ce(x.size());
+      ce.ones();
+      const itpp::bmat y = b.proc(ce, x)->get_bmat();
+      for (int i = 0; i < x.size(); ++i) {
+        itpp::bvec expected = itpp::dec2bin(w, x(i));
+        EXPECT_EQ(y.get_row(i), msb ? expected : itpp::reverse(expected)) << "w " << w << " x " << x(i);
+      }
+    }
+  }
+}
+
 TEST(Int2bin, RealInputIsTruncated) {
   block b(SCI_BLOCK_INT2BIN);
   sized(b, 3);
