@@ -10,9 +10,12 @@ namespace {
 
 // Square roots of the two sizes taken separately, then the quotient: the scales are
 // specified to the last digit in this form.
-double root_ratio(int num, int den) {
+double root_ratio(long long num, long long den) {
   return std::sqrt(static_cast<double>(num)) / std::sqrt(static_cast<double>(den));
 }
+
+// NFFT and CP are host-given, so their sum is formed wide: it may pass the int range.
+long long row_length(int nfft, int cp) { return static_cast<long long>(nfft) + cp; }
 
 }  // namespace
 
@@ -20,7 +23,7 @@ double root_ratio(int num, int den) {
 
 cofdm_mod::cofdm_mod() : NFFT(256), CP(16) {
   set_parameters(NFFT, CP, 1);
-  scale = root_ratio(NFFT + CP, NFFT);
+  scale = root_ratio(row_length(NFFT, CP), NFFT);
   carriers = itpp::zeros_c(NFFT);
   symbol = itpp::zeros_c(NFFT + CP);
 }
@@ -32,7 +35,7 @@ void cofdm_mod::update_parameters(int nfft, int cp, const char* refusal, int inf
   } catch (...) {
     throw sim_exception(refusal, info);
   }
-  scale = root_ratio(NFFT + CP, NFFT);
+  scale = root_ratio(row_length(NFFT, CP), NFFT);
 }
 
 void cofdm_mod::set_NFFT(int n) {
@@ -62,7 +65,7 @@ itpp::cvec cofdm_mod::get_symbol() {
 itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_mod::process - ce.size <> x.rows", x.rows());
   if (x.cols() != NFFT) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT + CP);
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), row_length(NFFT, CP));
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {
       carriers = x.get_row(i);
@@ -77,7 +80,7 @@ itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
 
 cofdm_dem::cofdm_dem() : NFFT(256), CP(16) {
   set_parameters(NFFT, CP, 1);
-  scale = root_ratio(NFFT, NFFT + CP);
+  scale = root_ratio(NFFT, row_length(NFFT, CP));
   symbol = itpp::zeros_c(NFFT + CP);
   carriers = itpp::zeros_c(NFFT);
 }
@@ -88,7 +91,7 @@ void cofdm_dem::update_parameters(int nfft, int cp, const char* refusal, int inf
   } catch (...) {
     throw sim_exception(refusal, info);
   }
-  scale = root_ratio(NFFT, NFFT + CP);
+  scale = root_ratio(NFFT, row_length(NFFT, CP));
 }
 
 void cofdm_dem::set_N(int n) {
@@ -102,7 +105,9 @@ void cofdm_dem::set_CP(int n) {
 }
 
 void cofdm_dem::set_symbol(const itpp::cvec& s) {
-  if (s.size() != NFFT + CP) throw sim_exception("cofdm_dem::set_symbol -x.lenght<>(NFFT+CP)=", NFFT + CP);
+  const long long n = row_length(NFFT, CP);
+  // The info is an int: a length past its range is given as 32-bit arithmetic would.
+  if (s.size() != n) throw sim_exception("cofdm_dem::set_symbol -x.lenght<>(NFFT+CP)=", static_cast<int>(n));
   symbol = s;
 }
 
@@ -117,7 +122,7 @@ itpp::cvec cofdm_dem::get_carriers() {
 
 itpp::cmat cofdm_dem::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_dem::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != NFFT + CP) throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
+  if (x.cols() != row_length(NFFT, CP)) throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
   itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT);
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {

@@ -4,17 +4,21 @@
 // Checks the OFDM blocks share. Debian's IT++ has its size and range checks compiled out;
 // these raise the same errors through the IT++ error path instead of touching memory.
 
+#include <limits>
+
 #include <itpp/itbase.h>
 
 #include "framework/errors.h"
 
 namespace SIM {
 
-// A result matrix of rows x cols; a negative size is IT++'s size error.
+// A result matrix of rows x cols; a negative size, or one past IT++'s int sizes, is IT++'s
+// size error.
 template <class T>
-itpp::Mat<T> new_rows(int rows, int cols) {
-  if (rows < 0 || cols < 0) raise_itpp_error("Mat<>::set_size(): Wrong size");
-  return itpp::Mat<T>(rows, cols);
+itpp::Mat<T> new_rows(int rows, long long cols) {
+  if (rows < 0 || cols < 0 || cols > std::numeric_limits<int>::max())
+    raise_itpp_error("Mat<>::set_size(): Wrong size");
+  return itpp::Mat<T>(rows, static_cast<int>(cols));
 }
 
 // Element i of v, range-checked: a carrier index past a lowered NFFT lands here.

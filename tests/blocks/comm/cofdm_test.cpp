@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -234,4 +235,27 @@ TEST(Cofdm, ChunkRule) {
     EXPECT_EQ(cd, yd);
     EXPECT_EQ(ch, held);
   }
+}
+
+// NFFT and CP come from the host: their sum may pass the int range. It is formed wide, so
+// the scale stays the formula's and the checks refuse instead of wrapping.
+TEST(Cofdm, SizesNearTheIntLimit) {
+  const int big = std::numeric_limits<int>::max();
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  m.set_NFFT(big);  // IT++ takes any NFFT >= CP
+  d.set_N(big);
+  EXPECT_EQ(m.get_scale(), std::sqrt(double(big) + 16) / std::sqrt(double(big)));
+  EXPECT_EQ(d.get_scale(), std::sqrt(double(big)) / std::sqrt(double(big) + 16));
+
+  // A refused CP stays in the field; the row length it implies is out of reach.
+  SIM::cofdm_mod m2;
+  SIM::cofdm_dem d2;
+  expect_sim([&] { m2.set_CP(big); }, "cofdm_mod::set_CP - bad size", big);
+  expect_sim([&] { d2.set_CP(big); }, "cofdm_dem::set_CP - bad size", big);
+  EXPECT_THROW(m2.process(itpp::bvec("1"), itpp::zeros_c(1, 256)), itpp_error);
+  expect_sim([&] { d2.set_symbol(itpp::zeros_c(272)); }, "cofdm_dem::set_symbol -x.lenght<>(NFFT+CP)=",
+             static_cast<int>(256LL + big - (1LL << 32)));
+  expect_sim([&] { d2.process(itpp::bvec("1"), itpp::zeros_c(1, 272)); }, "cofdm_dem::process - x.cols <> NFFT+CP ",
+             272);
 }
