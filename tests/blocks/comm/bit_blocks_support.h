@@ -10,33 +10,17 @@
 #include <vector>
 
 #include "framework/errors.h"
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
 namespace bit_test {
 
-// What the host sees when a model or IT++ error ends a guarded step.
-inline void expect_crash(const test_host::report& r, const std::string& step_line) {
-  EXPECT_EQ(r.flag, -1);
-  EXPECT_EQ(r.info, -1);
-  EXPECT_EQ(r.text, step_line);
-}
-
-const char* const set_crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
-const char* const get_crash = "sci_if_get::sci_get(p_sci_base, param) CRASHED !!!";
-const char* const gen_crash = "sci_if_gen::sci_gen(p_sci_base, p_sci_var_ce) CRASHED !!!";
-const char* const proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
-
-// A model operation that must throw sim_exception with this text and info.
-template <class F>
-void expect_sim(F&& f, const std::string& text, int info) {
-  try {
-    f();
-    ADD_FAILURE() << "no sim_exception, expected \"" << text << "\"";
-  } catch (const sim_exception& e) {
-    EXPECT_EQ(std::string(e.msg), text);
-    EXPECT_EQ(e.info, info);
-  }
-}
+using test_host::expect_crash;
+using test_host::expect_sim;
+using test_host::gen_crash;
+using test_host::get_crash;
+using test_host::proc_crash;
+using test_host::set_crash;
 
 // A block-call failure with the block's own sci_exception (flag 3 for exec).
 inline void expect_refused(const test_host::report& r, const std::string& text, int info, int flag = 2) {

@@ -6,27 +6,15 @@
 
 #include "blocks/comm/cofdm_map.h"
 #include "framework/codes.h"
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
 using test_host::block;
 using test_host::report;
+using namespace test_host;
 
 namespace {
 
-const char* const proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
-const char* const get_crash = "sci_if_get::sci_get(p_sci_base, param) CRASHED !!!";
-const char* const set_crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
-
-template <class F>
-void expect_sim(F&& f, const std::string& text, int info) {
-  try {
-    f();
-    ADD_FAILURE() << "no sim_exception, expected " << text;
-  } catch (const sim_exception& e) {
-    EXPECT_EQ(std::string(e.get_msg()), text);
-    EXPECT_EQ(e.get_info(), info);
-  }
-}
 
 // The mapper's QAM point for symbol d at size M: IT++'s point times the default scale.
 std::complex<double> q(int d, int M = 4) {

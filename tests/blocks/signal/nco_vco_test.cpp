@@ -161,8 +161,8 @@ TEST(Oscillator, ModelChecksRunBeforeAnythingChanges) {
 }
 
 TEST(Oscillator, RefusedCallsThroughTheHost) {
-  const char* set_crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
-  using signal_checks::proc_crash;
+  using test_host::proc_crash;
+  using test_host::set_crash;
   signal_checks::expect_refusals({
       {SCI_BLOCK_NCO, [](block& b) { return b.try_set(SCI_PARAM_N, 63); }, -1, set_crash, -1},
       {SCI_BLOCK_NCO, [](block& b) { return b.try_set(SCI_ACC, nan); }, -1, set_crash, -1},

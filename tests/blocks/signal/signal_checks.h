@@ -11,22 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "framework/errors.h"
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
 namespace signal_checks {
 
-// How the guarded layer reports a model's sim_exception from proc: without its text.
-constexpr const char* proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
+using test_host::proc_crash;
 
 template <class F>
 void expect_sim_exception(F&& call, const char* text, int info) {
-  try {
-    call();
-    ADD_FAILURE() << "no sim_exception, expected " << text;
-  } catch (const sim_exception& e) {
-    EXPECT_STREQ(e.get_msg(), text);
-    EXPECT_EQ(e.get_info(), info) << text;
-  }
+  test_host::expect_sim(call, text, info);
 }
 
 

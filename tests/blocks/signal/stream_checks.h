@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
 namespace stream_checks {
@@ -62,14 +63,9 @@ inline void expect_bit_equal(const elements& got, const elements& want) {
   }
 }
 
-// What the host sees when a model refuses a step: the step's crash line, flag -1, info -1.
-inline void expect_crash(const test_host::report& r, const char* line) {
-  EXPECT_EQ(r.flag, -1);
-  EXPECT_EQ(r.info, -1);
-  EXPECT_EQ(r.text, line);
-}
-constexpr const char* proc_crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
-constexpr const char* set_crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
+using test_host::expect_crash;
+using test_host::proc_crash;
+using test_host::set_crash;
 
 // What a block exposes: every probed parameter, flattened.
 inline std::vector<elements> snapshot(test_host::block& b, const std::vector<int>& probes) {
