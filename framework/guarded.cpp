@@ -6,6 +6,7 @@
 
 namespace {
 
+// Handles the layer accepts: those sci_if_create returned and sci_if_destroy has not ended.
 std::unordered_set<const void*>& live_blocks() {
   static std::unordered_set<const void*> blocks;
   return blocks;
@@ -45,10 +46,10 @@ void discard(SCI::sci_var*& v) {
 
 constexpr const char* kDeleteMessage = "sci_destroy <delete p> exception ";
 
-}  // namespace
-
 void register_live_block(SCI::sci_base* p) { live_blocks().insert(p); }
 void unregister_live_block(SCI::sci_base* p) { live_blocks().erase(p); }
+
+}  // namespace
 
 void sci_if_report_exception(const char* context, sci_exception e, int code) {
   std::cout << context << e.get_msg() << ":" << e.get_info() << std::endl;

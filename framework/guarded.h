@@ -21,9 +21,4 @@ void sci_if_delete_var(var_struct* p_s_v);
 void sci_if_report_exception(const char* context, sci_exception e, int code);
 void sci_if_report_crash(const char* context, int code);
 
-// Handles the layer accepts: those sci_if_create returned and sci_if_destroy has not ended.
-// Tests register blocks of their own here.
-void register_live_block(SCI::sci_base* p);
-void unregister_live_block(SCI::sci_base* p);
-
 #endif
