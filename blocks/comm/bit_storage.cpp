@@ -36,7 +36,13 @@ struct read_field { using type = int bit_buffer::*; friend type pointer(read_fie
 struct capacity_field { using type = int bit_buffer::*; friend type pointer(capacity_field); };
 struct count_field { using type = int bit_buffer::*; friend type pointer(count_field); };
 
+// The register and connections of an LFSR, private too.
+struct memory_field { using type = itpp::bvec itpp::LFSR::*; friend type pointer(memory_field); };
+struct connections_field { using type = itpp::bvec itpp::LFSR::*; friend type pointer(connections_field); };
+
 template struct field_of<data_field, &bit_buffer::_data>;
+template struct field_of<memory_field, &itpp::LFSR::memory>;
+template struct field_of<connections_field, &itpp::LFSR::Connections>;
 template struct field_of<write_field, &bit_buffer::_write>;
 template struct field_of<read_field, &bit_buffer::_read>;
 template struct field_of<capacity_field, &bit_buffer::_ndata>;
@@ -48,6 +54,11 @@ void swap_storage(bit_buffer& a, bit_buffer& b) noexcept {
   std::swap(a.*pointer(data_field{}), b.*pointer(data_field{}));
   for (int bit_buffer::*f : {pointer(write_field{}), pointer(read_field{}), pointer(capacity_field{}), pointer(count_field{})})
     std::swap(a.*f, b.*f);
+}
+
+void swap_storage(itpp::LFSR& a, itpp::LFSR& b) noexcept {
+  swap_storage(a.*pointer(memory_field{}), b.*pointer(memory_field{}));
+  swap_storage(a.*pointer(connections_field{}), b.*pointer(connections_field{}));
 }
 
 }  // namespace SIM

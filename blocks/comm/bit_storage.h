@@ -8,6 +8,7 @@
 #include <climits>
 
 #include <itpp/itbase.h>
+#include <itpp/comm/sequence.h>
 
 namespace SIM {
 
@@ -27,6 +28,9 @@ void swap_storage(itpp::Vec<T>& a, itpp::Vec<T>& b) noexcept;
 
 // Exchanges storage, capacity, contents and positions of two bit buffers without allocating.
 void swap_storage(itpp::Circular_Buffer<itpp::bin>& a, itpp::Circular_Buffer<itpp::bin>& b) noexcept;
+
+// Exchanges register and connections of two LFSRs without allocating.
+void swap_storage(itpp::LFSR& a, itpp::LFSR& b) noexcept;
 
 // Replaces v with a copy of from; v stays as it was if the copy cannot be made.
 template <class T>

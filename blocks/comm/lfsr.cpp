@@ -34,10 +34,16 @@ void lfsr::set_poly(const itpp::bvec& p) {
   // IT++ sizes the register as p.size() - 1 without a check: an empty vector would make it
   // copy with a negative length.
   if (p.size() < 1) raise_itpp_error("LFSR::set_connections(): empty connection vector");
-  poly = p;
-  set_connections(p);
-  reset_state = itpp::reverse(itpp::dec2bin(p.size() - 1, 1));
-  set_state(reset_state);
+  // Everything is made before anything changes, so a refused allocation changes nothing.
+  itpp::LFSR fresh;
+  fresh.set_connections(p);
+  itpp::bvec start = itpp::reverse(itpp::dec2bin(p.size() - 1, 1));
+  fresh.set_state(start);
+  claim_elements(p.size());
+  itpp::bvec stored(p);
+  swap_storage(static_cast<itpp::LFSR&>(*this), fresh);
+  swap_storage(reset_state, start);
+  swap_storage(poly, stored);
 }
 
 void lfsr::set_prbs(int m) {

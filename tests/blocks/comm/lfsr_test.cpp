@@ -222,9 +222,16 @@ TEST(Lfsr, RefusedAllocationChangesNothing) {
     allocation_limit limit(1000);
     expect_crash(b.try_set(SCI_SYMBOL_SIZE, INT_MAX), set_crash);
     expect_crash(b.try_set(SCI_OUTPUT, itpp::zeros_b(1001)), set_crash);
+    itpp::bvec long_poly = itpp::zeros_b(1001);
+    long_poly(0) = 1;
+    long_poly(1000) = 1;
+    expect_crash(b.try_set(SCI_POLY, long_poly), set_crash);
   }
   EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 3);
   EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), held);
+  EXPECT_EQ(b.get(SCI_POLY)->get_bvec(), itpp::bvec("1 0 0 1 0 1"));
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 5);
+  EXPECT_EQ(b.get(SCI_RESET_STATE)->get_bvec(), itpp::bvec("1 0 0 0 0"));
   EXPECT_EQ(gen(b, itpp::bvec("0 1")).cols(), 3);
 }
 
