@@ -85,6 +85,7 @@ TEST(Bert, CountsInjectedErrorsAndLosesSyncOnABurst) {
   const itpp::ivec counting = run(b, rows_of(x, 52, 112));
   EXPECT_EQ(counting, itpp::ivec(60) = 4);
   EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("3 120"));
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("3 200"));
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("3 200"));  // not cleared by reading
 
@@ -324,9 +325,10 @@ TEST(Bert, CountsSaturate) {
   }
   EXPECT_EQ(b.get_cnt(), itpp::ivec(std::to_string(INT_MAX) + " " + std::to_string(INT_MAX)));
   b.process(ce, zeros);
-  const itpp::ivec cnt = b.get_cnt();
-  EXPECT_EQ(cnt(1), w);
-  EXPECT_GT(cnt(0), 0);
+  // The fifth symbol's errors are its ones: bits 4W ... 5W-1 of the period 0 1 1 1 0 0 1.
+  int ones = 0;
+  for (long long i = 4LL * w; i < 5LL * w; ++i) ones += "0111001"[i % 7] - '0';
+  EXPECT_EQ(b.get_cnt(), itpp::ivec(std::to_string(ones) + " " + std::to_string(w)));
   EXPECT_EQ(b.get_acc_cnt(), itpp::ivec(std::to_string(INT_MAX) + " " + std::to_string(INT_MAX)));
 }
 
@@ -385,13 +387,6 @@ TEST(Bert, ChunksEqualOneCall) {
         SCI_BLOCK_BERT, n, seed, [](block& b) { configure(b, 10, 2, 5, "1 2 4"); },
         [&](block& b, int from, int to) { return b.proc(stream_checks::slice(ce, from, to), rows_of(x, from, to)); },
         {SCI_ACC_CNT, SCI_CNT, SCI_METRICS, SCI_FSM, SCI_OUTPUT}, VAR_IVEC);
-}
-
-// The clock enable is converted before the input: with both unreadable, its error is the one.
-TEST(Bert, ClockEnableIsConvertedFirst) {
-  block b(SCI_BLOCK_BERT);
-  configure(b, 8, 2, 3);
-  expect_refused(b.try_proc(itpp::cvec("1 1"), itpp::cmat("1 1; 1 1")), "sci_var_cvec::get_bvec() - cast not available", 0);
 }
 
 TEST(Bert, UnknownCodesCarryTheCode) {

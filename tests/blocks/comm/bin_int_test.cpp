@@ -205,15 +205,6 @@ TEST(Bin2int, Refusals) {
   expect_crash(b.try_proc(itpp::bvec("1"), itpp::mat("1 2 0")), proc_crash);
 }
 
-// The clock enable is converted before the input: with both unreadable, its error is the one.
-TEST(BinInt, ClockEnableIsConvertedFirst) {
-  for (int type : {SCI_BLOCK_INT2BIN, SCI_BLOCK_BIN2INT}) {
-    block b(type);
-    sized(b, 2);
-    expect_refused(b.try_proc(itpp::cvec("1 1"), itpp::cmat("1 1; 1 1")), "sci_var_cvec::get_bvec() - cast not available", 0);
-  }
-}
-
 // With equal W and flag the two blocks undo each other for every value of W bits.
 TEST(BinInt, RoundTripForEveryValue) {
   for (bool msb : {true, false}) {

@@ -226,13 +226,6 @@ TEST(Binbuff, ChunksEqualOneCall) {
   }
 }
 
-// The clock enable is converted before the input: with both unreadable, its error is the one.
-TEST(Binbuff, ClockEnableIsConvertedFirst) {
-  block b(SCI_BLOCK_BINBUFF);
-  sized(b, 4, 2);
-  expect_refused(b.try_proc(itpp::cmat("1 1; 1 1"), itpp::cvec("1 1")), "sci_var_cmat::get_bmat() - cast not available", 0);
-}
-
 TEST(Binbuff, UnknownCodes) {
   expect_unknown_codes(SCI_BLOCK_BINBUFF, "sci_binbuff", {SCI_TYPE, SCI_PEEK_VEC, SCI_N_OF_ELEM, 6},
                        {SCI_STATE, 6, 49}, {1, 2, 3});

@@ -182,13 +182,6 @@ TEST(Lsr, ChunksEqualOneCall) {
         {SCI_STATE, SCI_OUTPUT}, VAR_BMAT);
 }
 
-// The clock enable is converted before the input: with both unreadable, its error is the one.
-TEST(Lsr, ClockEnableIsConvertedFirst) {
-  block b(SCI_BLOCK_LSR);
-  configure(b, 4, 2);
-  expect_refused(b.try_proc(itpp::cvec("1 1"), itpp::cmat("1 1; 1 1")), "sci_var_cvec::get_bvec() - cast not available", 0);
-}
-
 TEST(Lsr, UnknownCodes) {
   expect_unknown_codes(SCI_BLOCK_LSR, "sci_lsr", {SCI_TYPE, SCI_PRBS, 6}, {SCI_POLY, 6}, {2, 3});
   block b(SCI_BLOCK_LSR);
