@@ -17,6 +17,17 @@ double root_ratio(long long num, long long den) {
 // NFFT and CP are host-given, so their sum is formed wide: it may pass the int range.
 long long row_length(int nfft, int cp) { return static_cast<long long>(nfft) + cp; }
 
+// IT++'s OFDM takes an odd NFFT but transforms only NFFT-1 carriers and never writes the last
+// sample of a symbol, so an odd size is refused like any pair IT++ cannot use.
+void apply_parameters(itpp::OFDM& ofdm, int nfft, int cp, const char* refusal, int info) {
+  if (nfft % 2 != 0) throw sim_exception(refusal, info);
+  try {
+    ofdm.set_parameters(nfft, cp, 1);
+  } catch (...) {
+    throw sim_exception(refusal, info);
+  }
+}
+
 }  // namespace
 
 // ---- modulator
@@ -30,11 +41,7 @@ cofdm_mod::cofdm_mod() : NFFT(256), CP(16) {
 
 // The field keeps the new size even when IT++ refuses it; scale and IT++ stay as they were.
 void cofdm_mod::update_parameters(int nfft, int cp, const char* refusal, int info) {
-  try {
-    set_parameters(nfft, cp, 1);
-  } catch (...) {
-    throw sim_exception(refusal, info);
-  }
+  apply_parameters(*this, nfft, cp, refusal, info);
   scale = root_ratio(row_length(NFFT, CP), NFFT);
 }
 
@@ -64,8 +71,9 @@ itpp::cvec cofdm_mod::get_symbol() {
 
 itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_mod::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != NFFT) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), row_length(NFFT, CP));
+  if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), row_length(NFFT, CP),
+                                                "cofdm_mod::process - ce.size * (NFFT+CP) too large");
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {
       carriers = x.get_row(i);
@@ -86,11 +94,7 @@ cofdm_dem::cofdm_dem() : NFFT(256), CP(16) {
 }
 
 void cofdm_dem::update_parameters(int nfft, int cp, const char* refusal, int info) {
-  try {
-    set_parameters(nfft, cp, 1);
-  } catch (...) {
-    throw sim_exception(refusal, info);
-  }
+  apply_parameters(*this, nfft, cp, refusal, info);
   scale = root_ratio(NFFT, row_length(NFFT, CP));
 }
 
@@ -122,8 +126,9 @@ itpp::cvec cofdm_dem::get_carriers() {
 
 itpp::cmat cofdm_dem::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_dem::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != row_length(NFFT, CP)) throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT);
+  if (wrong_width(x.rows(), x.cols(), row_length(NFFT, CP)))
+    throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT, "cofdm_dem::process - ce.size * NFFT too large");
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {
       symbol = x.get_row(i);

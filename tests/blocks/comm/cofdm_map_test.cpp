@@ -8,10 +8,12 @@
 #include "framework/codes.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
+#include "tests/blocks/comm/ofdm_test_support.h"
 
 using test_host::block;
 using test_host::report;
 using namespace test_host;
+using namespace ofdm_test;
 
 namespace {
 
@@ -330,11 +332,9 @@ TEST(CofdmMap, ChunkRule) {
     demap.proc(itpp::bvec("1"), itpp::zeros_c(1, 8));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const int a = cuts[k], len = cuts[k + 1] - cuts[k];
-      if (len == 0) continue;
-      const itpp::cmat part = map.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
-      ym = ym.rows() ? itpp::concat_vertical(ym, part) : part;
-      const itpp::imat back = demap.proc(ce.mid(a, len), part)->get_imat();
-      yd = yd.rows() ? itpp::concat_vertical(yd, back) : back;
+      const itpp::cmat part = map.proc(chunk(ce, a, len), chunk(x, a, len))->get_cmat();
+      ym = stack(ym, part);
+      yd = stack(yd, itpp::imat(demap.proc(chunk(ce, a, len), part)->get_imat()));
     }
     held = demap.get(SCI_OUTPUT)->get_ivec();
   };
@@ -342,13 +342,33 @@ TEST(CofdmMap, ChunkRule) {
   itpp::imat yd;
   itpp::ivec held;
   run({0, n}, ym, yd, held);
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (const std::vector<int>& cuts : cut_sets(n)) {
     itpp::cmat cm;
     itpp::imat cd;
     itpp::ivec ch;
-    run(test_host::random_cuts(n, seed), cm, cd, ch);
+    run(cuts, cm, cd, ch);
     EXPECT_EQ(cm, ym);
     EXPECT_EQ(cd, yd);
     EXPECT_EQ(ch, held);
   }
+}
+
+// 4096 rows of 2^20 carriers pass IT++'s int element count: refused before anything is made
+// or changed, where the count would otherwise wrap.
+TEST(CofdmMap, ResultPastTheElementCountRefused) {
+  const int nfft = 1 << 20, rows = 4096;
+  SIM::cofdm_map m;
+  m.set_NFFT(nfft);
+  m.set_data_carriers(itpp::ivec("5"));
+  m.set_data(itpp::ivec("3"));
+  const itpp::cvec held = m.get_carriers();
+  expect_sim([&] { m.process(itpp::ones_b(rows), itpp::zeros_i(rows, 1)); }, "cofdm_map::process - ce.size * NFFT too large",
+             rows);
+  EXPECT_TRUE(m.get_carriers() == held);
+  EXPECT_EQ(m.process(itpp::zeros_b(1), itpp::zeros_i(1, 1)).get_row(0), held);
+
+  block b(SCI_BLOCK_COFDM_MAP);
+  b.set(SCI_COFDM_NFFT, nfft);
+  b.set(SCI_COFDM_DATA_CARRIERS, itpp::ivec("5"));
+  expect_crash(b.try_proc(itpp::ones_b(rows), itpp::zeros_i(rows, 1)), proc_crash);
 }

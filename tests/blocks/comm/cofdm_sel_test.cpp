@@ -7,19 +7,16 @@
 #include "framework/codes.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
+#include "tests/blocks/comm/ofdm_test_support.h"
 
 using test_host::block;
 using test_host::report;
 using namespace test_host;
+using namespace ofdm_test;
 
 namespace {
 
 
-itpp::cmat random_rows(int rows, int cols, unsigned seed) {
-  itpp::cmat m(rows, cols);
-  for (int i = 0; i < rows; ++i) m.set_row(i, test_host::random_cvec(cols, seed + i));
-  return m;
-}
 
 }  // namespace
 
@@ -125,12 +122,38 @@ TEST(CofdmSel, ChunkRule) {
     itpp::cmat y;
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const int a = cuts[k], len = cuts[k + 1] - cuts[k];
-      if (len == 0) continue;
-      const itpp::cmat part = b.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
-      y = y.rows() ? itpp::concat_vertical(y, part) : part;
+      y = stack(y, itpp::cmat(b.proc(chunk(ce, a, len), chunk(x, a, len))->get_cmat()));
     }
     return itpp::concat_vertical(y, itpp::cmat(b.proc(itpp::bvec("0"), itpp::zeros_c(1, 16))->get_cmat()));
   };
   const itpp::cmat whole = run({0, n});
-  for (unsigned seed : {1u, 2u, 3u}) EXPECT_EQ(run(test_host::random_cuts(n, seed)), whole);
+  for (const std::vector<int>& cuts : cut_sets(n)) EXPECT_EQ(run(cuts), whole);
+}
+
+// A selection entry past the stored row fails before anything changes: the held output never
+// keeps unwritten memory for a later disabled row to return, and the stored row stays.
+TEST(CofdmSel, FailedSelectionChangesNothing) {
+  const itpp::cmat first = random_rows(1, 256, 70);
+  block b(SCI_BLOCK_COFDM_SEL);
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("3 100"));
+  b.proc(itpp::bvec("1"), first);
+  b.set(SCI_COFDM_NFFT, 64);  // held output: 64 values now, no longer a row of 2
+
+  // An enabled row whose selection reaches past its 64 values.
+  expect_crash(b.try_proc(itpp::bvec("1 0"), random_rows(2, 64, 71)), proc_crash);
+  expect_crash(b.try_proc(itpp::bvec("0"), random_rows(1, 64, 72)), proc_crash);
+  // The stored row is still the first one.
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("5 3"));
+  itpp::cvec want(2);
+  want(0) = first(0, 5);
+  want(1) = first(0, 3);
+  EXPECT_EQ(b.get(SCI_COFDM_SELECTED)->get_cvec(), want);
+
+  // The same through get(SCI_COFDM_SELECTED) on a stored row of 64 values.
+  block g(SCI_BLOCK_COFDM_SEL);
+  g.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("3 100"));
+  g.set(SCI_COFDM_NFFT, 64);
+  g.set(SCI_COFDM_CARRIERS, test_host::random_cvec(64, 73));
+  expect_crash(g.try_get(SCI_COFDM_SELECTED), get_crash);
+  expect_crash(g.try_proc(itpp::bvec("0"), random_rows(1, 64, 74)), proc_crash);
 }

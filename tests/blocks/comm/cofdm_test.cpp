@@ -9,19 +9,16 @@
 #include "framework/codes.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
+#include "tests/blocks/comm/ofdm_test_support.h"
 
 using test_host::block;
 using test_host::report;
 using namespace test_host;
+using namespace ofdm_test;
 
 namespace {
 
 
-itpp::cmat random_rows(int rows, int cols, unsigned seed) {
-  itpp::cmat m(rows, cols);
-  for (int i = 0; i < rows; ++i) m.set_row(i, test_host::random_cvec(cols, seed + i));
-  return m;
-}
 
 double max_abs(const itpp::cmat& a) { return itpp::max(itpp::max(itpp::abs(a))); }
 
@@ -205,21 +202,19 @@ TEST(Cofdm, ChunkRule) {
     d.proc(itpp::bvec("1"), itpp::zeros_c(1, 20));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const int a = cuts[k], len = cuts[k + 1] - cuts[k];
-      if (len == 0) continue;
-      const itpp::cmat part = m.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
-      ym = ym.rows() ? itpp::concat_vertical(ym, part) : part;
-      const itpp::cmat back = d.proc(ce.mid(a, len), part)->get_cmat();
-      yd = yd.rows() ? itpp::concat_vertical(yd, back) : back;
+      const itpp::cmat part = m.proc(chunk(ce, a, len), chunk(x, a, len))->get_cmat();
+      ym = stack(ym, part);
+      yd = stack(yd, itpp::cmat(d.proc(chunk(ce, a, len), part)->get_cmat()));
     }
     held = d.get(SCI_OUTPUT)->get_cvec();
   };
   itpp::cmat ym, yd;
   itpp::cvec held;
   run({0, n}, ym, yd, held);
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (const std::vector<int>& cuts : cut_sets(n)) {
     itpp::cmat cm, cd;
     itpp::cvec ch;
-    run(test_host::random_cuts(n, seed), cm, cd, ch);
+    run(cuts, cm, cd, ch);
     EXPECT_EQ(cm, ym);
     EXPECT_EQ(cd, yd);
     EXPECT_EQ(ch, held);
@@ -230,21 +225,61 @@ TEST(Cofdm, ChunkRule) {
 // the scale stays the formula's and the checks refuse instead of wrapping.
 TEST(Cofdm, SizesNearTheIntLimit) {
   const int big = std::numeric_limits<int>::max();
+  const int big_even = big - 1;
   SIM::cofdm_mod m;
   SIM::cofdm_dem d;
-  m.set_NFFT(big);  // IT++ takes any NFFT >= CP
-  d.set_N(big);
-  EXPECT_EQ(m.get_scale(), std::sqrt(double(big) + 16) / std::sqrt(double(big)));
-  EXPECT_EQ(d.get_scale(), std::sqrt(double(big)) / std::sqrt(double(big) + 16));
+  m.set_NFFT(big_even);  // IT++ takes any even NFFT >= CP
+  d.set_N(big_even);
+  EXPECT_EQ(m.get_scale(), std::sqrt(double(big_even) + 16) / std::sqrt(double(big_even)));
+  EXPECT_EQ(d.get_scale(), std::sqrt(double(big_even)) / std::sqrt(double(big_even) + 16));
 
   // A refused CP stays in the field; the row length it implies is out of reach.
   SIM::cofdm_mod m2;
   SIM::cofdm_dem d2;
   expect_sim([&] { m2.set_CP(big); }, "cofdm_mod::set_CP - bad size", big);
   expect_sim([&] { d2.set_CP(big); }, "cofdm_dem::set_CP - bad size", big);
-  EXPECT_THROW(m2.process(itpp::bvec("1"), itpp::zeros_c(1, 256)), itpp_error);
+  expect_sim([&] { m2.process(itpp::bvec("1"), itpp::zeros_c(1, 256)); },
+             "cofdm_mod::process - ce.size * (NFFT+CP) too large", 1);
   expect_sim([&] { d2.set_symbol(itpp::zeros_c(272)); }, "cofdm_dem::set_symbol -x.lenght<>(NFFT+CP)=",
              static_cast<int>(256LL + big - (1LL << 32)));
   expect_sim([&] { d2.process(itpp::bvec("1"), itpp::zeros_c(1, 272)); }, "cofdm_dem::process - x.cols <> NFFT+CP ",
              272);
+}
+
+// IT++'s OFDM transforms only NFFT-1 carriers of an odd NFFT and leaves the last sample of
+// each symbol unwritten: an odd NFFT is refused like any size IT++ cannot use, also when a
+// later CP would pair with it.
+TEST(Cofdm, OddNfftRefused) {
+  struct odd_case {
+    int type;
+    int code;
+    const char* text;
+    double scale;
+  };
+  const std::vector<odd_case> cases = {
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_NFFT, "cofdm_mod::set_NFFT - bad size", 1.118033988749895},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_NFFT, "cofdm_dem::set_N - bad size", 0.8944271909999159},
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_CP, "cofdm_mod::set_CP - bad size", 1.118033988749895},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_CP, "cofdm_dem::set_CP - bad size", 0.8944271909999159},
+  };
+  for (const odd_case& c : cases) {
+    block b(c.type);
+    b.set(SCI_COFDM_NFFT, 64);
+    const int bad = c.code == SCI_COFDM_NFFT ? 97 : 8;
+    if (c.code == SCI_COFDM_CP) {
+      EXPECT_EQ(b.try_set(SCI_COFDM_NFFT, 97).flag, -1);
+    }
+    expect_crash(b.try_set(c.code, bad), set_crash);
+    EXPECT_EQ(b.get(SCI_COFDM_NFFT)->get_int(), 97) << c.text;
+    EXPECT_EQ(b.get(SCI_SCALE)->get_double(), c.scale) << c.text;
+    // IT++ still works at 64 and CP 16: the 256 stored carriers are four symbols of 80.
+    if (c.type == SCI_BLOCK_COFDM_MOD) {
+      EXPECT_EQ(b.get(SCI_COFDM_SYMBOL)->get_cvec().size(), 4 * 80) << c.text;
+    }
+  }
+  expect_sim([] { SIM::cofdm_mod().set_NFFT(97); }, "cofdm_mod::set_NFFT - bad size", 97);
+  expect_sim([] { SIM::cofdm_dem().set_N(97); }, "cofdm_dem::set_N - bad size", 97);
+  SIM::cofdm_mod m;
+  EXPECT_THROW(m.set_NFFT(97), sim_exception);
+  expect_sim([&] { m.set_CP(8); }, "cofdm_mod::set_CP - bad size", 8);
 }
