@@ -206,6 +206,27 @@ TEST(Casdec, ResetRestartsCountsButKeepsHeldOutput) {
   EXPECT_EQ(after.signal, flatten(itpp::cvec("21 31 31 33")));
 }
 
+TEST(Casdec, EmptyChunkChangesNothing) {
+  // With and without active cells: an empty chunk answers an empty complex matrix, and the
+  // stream around it runs as if it had not been sent.
+  for (int order : {0, 8}) {
+    SCOPED_TRACE(order);
+    block with(SCI_BLOCK_CASDEC_X), without(SCI_BLOCK_CASDEC_X);
+    for (block* b : {&with, &without})
+      if (order) configure(*b, order, "0.5 1 -0.25i");
+    const itpp::bvec ce = test_host::random_bits(20, 91, 0.7);
+    const itpp::cvec x = test_host::random_cvec(20, 92);
+    with.proc(slice(ce, 0, 7), slice(x, 0, 7));
+    without.proc(slice(ce, 0, 7), slice(x, 0, 7));
+    const auto empty = with.proc(itpp::bvec(0), itpp::cvec(0));
+    EXPECT_EQ(empty->get_type(), VAR_CMAT);
+    EXPECT_EQ(empty->get_rows(), 0);
+    EXPECT_EQ(empty->get_cols(), 0);
+    expect_bit_equal(flatten(*with.proc(slice(ce, 7, 20), slice(x, 7, 20))),
+                     flatten(*without.proc(slice(ce, 7, 20), slice(x, 7, 20))));
+  }
+}
+
 TEST(Casdec, ChunkRule) {
   const int n = 600;
   const itpp::bvec ce = test_host::random_bits(n, 81, 0.7);

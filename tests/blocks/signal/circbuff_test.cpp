@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <new>
 #include <random>
 #include <string>
 
@@ -259,6 +260,31 @@ TEST(Circbuff, CodesAndArgumentKinds) {
   EXPECT_EQ(b.try_set(SCI_SINGLETON, 1.0).text, "sci_var_double::get_complex() - cast not available");
   EXPECT_EQ(b.try_set(SCI_VEC, itpp::vec("1 2")).text, "sci_var_vec::get_cvec() - cast not available");
   EXPECT_EQ(b.try_proc(ceio({{1, 1}}), itpp::vec("1")).text, "sci_var_vec::get_cvec() - cast not available");
+  EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
+}
+
+TEST(Circbuff, RefusedCapacityKeepsTheBuffer) {
+  // 2^31-1 complex samples (32 GiB) is more than this machine can give; IT++ would record
+  // the size, free the samples and leave no storage behind, so the next write would crash.
+  const int huge = 0x7fffffff;
+  void* probe = ::operator new(std::size_t(huge) * sizeof(cplx), std::nothrow);
+  ::operator delete(probe);
+  if (probe != nullptr) GTEST_SKIP() << "this machine can allocate 32 GiB";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process on a refused allocation";
+#endif
+  block b(SCI_BLOCK_CIRCBUFF_X);
+  b.set(SCI_SIZE, 3);
+  b.set(SCI_VEC, itpp::cvec("1+1i 2 3-3i"));
+  b.set(SCI_OUTPUT, cplx(9, 9));
+  EXPECT_TRUE(clocked_io::is_crash(b.try_set(SCI_SIZE, huge)));
+  EXPECT_EQ(b.get(SCI_SIZE)->get_int(), 3);
+  EXPECT_EQ(b.get(SCI_PEEK_VEC)->get_cvec(), itpp::cvec("1+1i 2 3-3i"));
+  // Still a working buffer of 3: writes drop the oldest, reads and playback go on.
+  b.set(SCI_SINGLETON, cplx(4, 0));
+  EXPECT_EQ(b.proc(ceio({{1, 1}, {0, 1}}), itpp::cvec("5 0"))->get_cvec(), itpp::cvec("3-3i 4"));
+  EXPECT_EQ(b.gen(itpp::bvec("1 1"))->get_cvec(), itpp::cvec("5 5"));
+  b.set(SCI_SIZE, 2);
   EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
 }
 
