@@ -156,7 +156,7 @@ TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
     m.process(ce, x);
     twin.process(ce, x);
     try {
-      m.process(itpp::bmat(c.rows, c.cols), itpp::cvec(c.x_length));
+      m.process(itpp::zeros_b(c.rows, c.cols), itpp::zeros_c(c.x_length));
       ADD_FAILURE() << "accepted";
     } catch (const sim_exception& e) {
       EXPECT_STREQ(e.get_msg(), c.text);
@@ -165,7 +165,7 @@ TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
     EXPECT_EQ(m.process(ce, x), twin.process(ce, x));
 
     block b(SCI_BLOCK_TEDG_X);
-    EXPECT_TRUE(clocked_io::is_crash(b.try_proc(itpp::bmat(c.rows, c.cols), itpp::cvec(c.x_length))));
+    EXPECT_TRUE(clocked_io::is_crash(b.try_proc(itpp::zeros_b(c.rows, c.cols), itpp::zeros_c(c.x_length))));
   }
 }
 
