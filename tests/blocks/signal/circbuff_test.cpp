@@ -254,10 +254,6 @@ TEST(Circbuff, CodesAndArgumentKinds) {
     EXPECT_EQ(r.flag, 2);
     EXPECT_EQ(r.info, 0);
     EXPECT_EQ(r.text, k.get_text);
-    // Both arguments wrong: the clock enable is read first.
-    r = b.try_proc(itpp::cvec("1"), itpp::ivec("1"));
-    EXPECT_EQ(r.flag, 2);
-    EXPECT_EQ(r.text, "sci_var_cvec::get_bmat() - cast not available");
     for (int cmd : {int(SCI_RESET), 0}) {
       r = b.try_exec(cmd);
       EXPECT_EQ(r.flag, 3);

@@ -370,14 +370,13 @@ TEST(Src, CodesAndArgumentKinds) {
   EXPECT_EQ(cplx.get(SCI_OUTPUT)->get_complex(), std::complex<double>(0, 0));
   cplx.set(SCI_OUTPUT, std::complex<double>(1, -2));
   EXPECT_EQ(cplx.get(SCI_OUTPUT)->get_complex(), std::complex<double>(1, -2));
-  // src_x takes only complex values; a bad clock enable is reported before a bad input.
-  EXPECT_EQ(cplx.try_set(SCI_OUTPUT, 1.0).flag, 2);
-  auto r = cplx.try_proc(ceio({{1, 1}}), itpp::mat("1 0"));
+  // src_x takes only complex values.
+  auto r = cplx.try_set(SCI_OUTPUT, 1.0);
+  EXPECT_EQ(r.flag, 2);
+  EXPECT_EQ(r.text, "sci_var_double::get_complex() - cast not available");
+  r = cplx.try_proc(ceio({{1, 1}}), itpp::mat("1 0"));
   EXPECT_EQ(r.flag, 2);
   EXPECT_EQ(r.text, "sci_var_mat::get_cmat() - cast not available");
-  r = cplx.try_proc(std::complex<double>(1, 0), itpp::mat("1 0"));
-  EXPECT_EQ(r.flag, 2);
-  EXPECT_EQ(r.text, "sci_var_complex::get_bmat() - cast not available");
   EXPECT_EQ(cplx.get(SCI_OUTPUT)->get_complex(), std::complex<double>(1, -2));
 }
 

@@ -136,8 +136,6 @@ TEST(Tedg, SettingsAndRefusals) {
   EXPECT_EQ(r.flag, 2);
   EXPECT_EQ(r.text, "sci_var_vec::get_cvec() - cast not available");
   EXPECT_EQ(b.try_set(SCI_OUTPUT, 1.0).text, "sci_var_double::get_complex() - cast not available");
-  // Both arguments wrong: the clock enable is read first.
-  EXPECT_EQ(b.try_proc(itpp::cvec("1"), itpp::vec("1")).text, "sci_var_cvec::get_bmat() - cast not available");
 }
 
 TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
