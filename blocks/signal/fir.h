@@ -5,6 +5,7 @@
 // SIM::fir_x (complex), which the up-sampling filters, RMS meters and decimator cells reuse.
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 #include <itpp/itbase.h>
@@ -21,15 +22,18 @@ inline std::complex<double> fir_product(std::complex<double> t, std::complex<dou
   return {s.real() * t.real() - s.imag() * t.imag(), s.real() * t.imag() + s.imag() * t.real()};
 }
 
-template <class T>
+// Alloc supplies the storage; tests give one that refuses on purpose.
+template <class T, class Alloc = std::allocator<T>>
 class fir {
  public:
   fir() = default;
 
   void set_size(int n) {
     if (n <= 0) throw sim_exception("fir.set_size - size n<= 0", n);
-    taps.assign(n, T(0));
-    state.assign(n, T(0));
+    // Both arrays first: a refused allocation must leave the old taps and delay line in force.
+    std::vector<T, Alloc> fresh_taps(n), fresh_state(n);
+    taps.swap(fresh_taps);
+    state.swap(fresh_state);
     num_taps = n;
   }
 
@@ -60,15 +64,15 @@ class fir {
   }
 
  protected:
-  static itpp::Vec<T> to_vec(const std::vector<T>& a) {
+  static itpp::Vec<T> to_vec(const std::vector<T, Alloc>& a) {
     itpp::Vec<T> v(static_cast<int>(a.size()));
     for (int k = 0; k < v.size(); ++k) v(k) = a[k];
     return v;
   }
 
   int num_taps = 0;
-  std::vector<T> taps;   // taps[0] weights the newest sample
-  std::vector<T> state;  // state[0] is the newest sample
+  std::vector<T, Alloc> taps;   // taps[0] weights the newest sample
+  std::vector<T, Alloc> state;  // state[0] is the newest sample
   T sum = T(0);
 };
 

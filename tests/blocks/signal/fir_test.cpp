@@ -1,4 +1,5 @@
 #include <complex>
+#include <new>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,57 @@ test_host::host_value scalar(int type, double v) {
   return cplx(v, 0.0);
 }
 
+// Storage that runs out on purpose: after `allocations_left` allocations every further one
+// throws, as an allocation too large for the machine would (negative: no limit).
+int allocations_left = -1;
+template <class U>
+struct rationed_allocator {
+  using value_type = U;
+  rationed_allocator() = default;
+  template <class V>
+  rationed_allocator(const rationed_allocator<V>&) {}
+  U* allocate(std::size_t n) {
+    if (allocations_left == 0) throw std::bad_alloc();
+    if (allocations_left > 0) --allocations_left;
+    return std::allocator<U>().allocate(n);
+  }
+  void deallocate(U* p, std::size_t n) { std::allocator<U>().deallocate(p, n); }
+  template <class V>
+  bool operator==(const rationed_allocator<V>&) const { return true; }
+  template <class V>
+  bool operator!=(const rationed_allocator<V>&) const { return false; }
+};
+
 }  // namespace
+
+TEST(Fir, RefusedAllocationKeepsTapsAndDelayLine) {
+  // Refuse each allocation of a resize in turn, until the resize gets all it needs.
+  for (int granted = 0;; ++granted) {
+    SCOPED_TRACE(granted);
+    SPUC::fir<double, rationed_allocator<double>> f;
+    f.set_taps(itpp::vec("1 2 3"));
+    f.step(1.0);
+    allocations_left = granted;
+    bool resized = true;
+    try {
+      f.set_size(5);
+    } catch (const std::bad_alloc&) {
+      resized = false;
+    }
+    allocations_left = -1;
+    if (resized) {
+      EXPECT_GT(granted, 0) << "the resize allocated nothing";
+      EXPECT_EQ(f.size(), 5);
+      break;
+    }
+    EXPECT_EQ(f.size(), 3);
+    EXPECT_EQ(f.get_taps(), itpp::vec("1 2 3"));
+    // The impulse response goes on where it was: the delay line survived as well.
+    EXPECT_EQ(f.step(0.0), 2.0);
+    EXPECT_EQ(f.step(0.0), 3.0);
+    EXPECT_EQ(f.step(0.0), 0.0);
+  }
+}
 
 TEST(Fir, BitExactAgainstPlainSum) {
   for (int taps : {1, 8, 37, 256}) {
