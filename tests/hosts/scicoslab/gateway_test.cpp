@@ -319,6 +319,28 @@ TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
   EXPECT_EQ(again.error_message, "sci_destroy failed err=5");
 }
 
+// A command runs after a failed one, and exec takes any number of outputs.
+TEST(ScicosLabGateway, ExecRunsTheCommand) {
+  gateway_block b(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(b);
+  expect_success(b.set(SCI_TAPS, row({1, 2})));
+  outcome y = host().call("sci_proc", {b.handle(), bits({1, 1}), row({1, 1})});
+  ASSERT_TRUE(y.output.has_value());
+  EXPECT_EQ(y.output->re, (std::vector<double>{1, 3}));
+  EXPECT_EQ(host().call("sci_exec", {b.handle(), code(2)}).error_message, "sci_exec failed err=3");
+
+  for (int outputs : {0, 3}) {
+    outcome r = host().call("sci_exec", {b.handle(), code(SCI_RESET)}, outputs);
+    expect_success(r);
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(r.printed, "");
+    expect_nothing_left(r);
+  }
+  EXPECT_EQ(b.get(SCI_STATE).output->re, (std::vector<double>{0, 0}));
+  EXPECT_EQ(b.get(SCI_OUTPUT).output->re, (std::vector<double>{0}));
+  EXPECT_EQ(b.get(SCI_TAPS).output->re, (std::vector<double>{1, 2}));
+}
+
 TEST(ScicosLabGateway, GetWithoutOutputVariableStillLeavesItsResult) {
   const int type = kSomeType;
   gateway_block b(type);

@@ -187,6 +187,27 @@ TEST(ScilabGateway, ComplexDataReachesTheBlockAsAComplexMatrix) {
   destroy(amp);
 }
 
+// A command runs after a failed one: the flag is cleared before the call, the code truncated.
+TEST(ScilabGateway, ExecRunsTheCommand) {
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
+  ASSERT_EQ(set(fir, SCI_TAPS, real_row({1, 2})).returned, 0);
+  call_result y = proc(fir, bool_row({1, 1}), real_row({1, 1}));
+  ASSERT_TRUE(y.output);
+  EXPECT_EQ(y.output->re, (std::vector<double>{1, 3}));
+  EXPECT_EQ(scilab().call("SCI_EXEC", {pointer(fir), scalar(2)}).returned, 3);
+
+  call_result r = scilab().call("SCI_EXEC", {pointer(fir), scalar(1.9)}, 0);  // SCI_RESET
+  EXPECT_EQ(r.returned, 0);
+  EXPECT_EQ(r.error_number, 0) << r.error;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.console, "");
+  EXPECT_FALSE(r.output);
+  EXPECT_EQ(get(fir, SCI_STATE).output->re, (std::vector<double>{0, 0}));
+  EXPECT_EQ(get(fir, SCI_OUTPUT).output->re, (std::vector<double>{0}));
+  EXPECT_EQ(get(fir, SCI_TAPS).output->re, (std::vector<double>{1, 2}));
+  destroy(fir);
+}
+
 // A guarded failure in exec shows the record but prints no "Error by" line.
 TEST(ScilabGateway, ExecFailureHasNoErrorByLine) {
   CREATE_BLOCK(fir, SCI_BLOCK_FIR);
