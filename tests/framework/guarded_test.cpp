@@ -21,6 +21,9 @@ struct plan {
   fault how = fault::sci;
 } g_plan;
 
+// Block operations entered, to tell a refused argument from a refusal by the block.
+int g_block_calls = 0;
+
 void maybe_fail(op here) {
   if (g_plan.where != here) return;
   switch (g_plan.how) {
@@ -44,6 +47,7 @@ struct faulty_block : SCI::sci_base {
   ~faulty_block() noexcept(false) override { maybe_fail(op::destruct); }
   void on_destroy() override { maybe_fail(op::on_destroy); }
   void set(int, SCI::sci_var* v) override {
+    ++g_block_calls;
     v->get_int();
     maybe_fail(op::set);
   }
@@ -55,6 +59,7 @@ struct faulty_block : SCI::sci_base {
   }
   void exec(int) override { maybe_fail(op::exec); }
   SCI::sci_var* gen(SCI::sci_var* ce) override {
+    ++g_block_calls;
     ce->get_bvec();
     maybe_fail(op::gen);
     auto* r = new faulty_value;
@@ -62,6 +67,7 @@ struct faulty_block : SCI::sci_base {
     return r;
   }
   SCI::sci_var* proc(SCI::sci_var* ce, SCI::sci_var* x) override {
+    ++g_block_calls;
     ce->get_bvec();
     x->get_vec();
     maybe_fail(op::proc);
@@ -230,6 +236,7 @@ TEST_F(Guarded, ArgumentConversionFailures) {
   block b(kFaultyType);
   host_value good_ce(kCe), good_x(kX);
   host_value unknown = host_value::raw(99, 1, 1, {1});
+  host_value other_unknown = host_value::raw(98, 1, 1, {1});
   host_value bad_bits = host_value::raw(VAR_BVEC, 3, 1, {1, 0, 2});
   struct row {
     const char* name;
@@ -258,10 +265,21 @@ TEST_F(Guarded, ArgumentConversionFailures) {
        "create_var - unknown type"},
       {"proc, bad bit x", [&] { sci_if_proc(b.handle(), good_ce.record(), bad_bits.record()); },
        "sci_if_proc::create_var(p_s_x) CRASHED !!!\n", 5, -1, "sci_if_proc::create_var(p_s_x) CRASHED !!!"},
+      // Both refused: the clock enable is converted first, so its report is the one kept.
+      {"proc, both unknown", [&] { sci_if_proc(b.handle(), other_unknown.record(), unknown.record()); },
+       "sci_if_proc::create_var(p_s_ce) thrown sci_exception :create_var - unknown type:98\n", 5, 98,
+       "create_var - unknown type"},
+      {"proc, bad bit ce, unknown x", [&] { sci_if_proc(b.handle(), bad_bits.record(), unknown.record()); },
+       "sci_if_proc::create_var(p_s_ce) CRASHED !!!\n", 5, -1, "sci_if_proc::create_var(p_s_ce) CRASHED !!!"},
+      {"proc, unknown ce, bad bit x", [&] { sci_if_proc(b.handle(), other_unknown.record(), bad_bits.record()); },
+       "sci_if_proc::create_var(p_s_ce) thrown sci_exception :create_var - unknown type:98\n", 5, 98,
+       "create_var - unknown type"},
   };
   for (row& r : rows) {
     clear_error_flag();
+    g_block_calls = 0;
     std::string printed = capture_stdout(r.call);
+    EXPECT_EQ(g_block_calls, 0) << r.name << ": the block was called with a refused argument";
     EXPECT_EQ(printed, r.printed) << r.name;
     EXPECT_EQ(last_report().flag, r.flag) << r.name;
     EXPECT_EQ(last_report().info, r.info) << r.name;
