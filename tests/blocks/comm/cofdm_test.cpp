@@ -382,3 +382,23 @@ TEST(Cofdm, LongCallsHoldAndStoreTheLastEnabledRow) {
   EXPECT_EQ(m.proc(itpp::bvec("0 0"), random_rows(2, 64, 1))->get_cmat().get_row(1), ym.get_row(33));
   EXPECT_EQ(d.proc(itpp::bvec("0"), random_rows(1, 80, 1))->get_cmat().get_row(0), yd.get_row(33));
 }
+
+// A scale of one's own replaces the computed one in every row until NFFT or CP changes.
+TEST(Cofdm, OwnScaleMultipliesEveryRow) {
+  const itpp::cmat x = random_rows(2, 256, 95);
+  const itpp::cmat s = random_rows(2, 272, 96);
+  itpp::OFDM ref(256, 16, 1);
+  for (double own : {2.0, -0.5, 0.0}) {
+    block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+    m.set(SCI_SCALE, own);
+    d.set(SCI_SCALE, own);
+    const itpp::cmat ym = m.proc(itpp::bvec("1 1"), x)->get_cmat();
+    const itpp::cmat yd = d.proc(itpp::bvec("1 1"), s)->get_cmat();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(ym.get_row(i), own * ref.modulate(x.get_row(i))) << own;
+      EXPECT_EQ(yd.get_row(i), own * ref.demodulate(s.get_row(i))) << own;
+    }
+    m.set(SCI_COFDM_CARRIERS, x.get_row(0));
+    EXPECT_EQ(m.get(SCI_COFDM_SYMBOL)->get_cvec(), own * ref.modulate(x.get_row(0)));
+  }
+}
