@@ -64,6 +64,10 @@ TEST(CofdmSel, Checks) {
   expect_sim([&] { s.set_sel_carriers(itpp::ivec("4 300")); }, "cofdm_sel::set_sel_carriers - max(c_indx) > NFFT=",
              300);
   EXPECT_THROW(s.set_sel_carriers(itpp::ivec()), sim_exception);
+  // Two faults at once: the checks run in the order size, min, max.
+  expect_sim([&] { s.set_sel_carriers(itpp::concat(itpp::ivec("-2 300"), itpp::zeros_i(255))); },
+             "cofdm_sel::set_sel_carriers - bad cindx.size() > NFFT=", 257);
+  expect_sim([&] { s.set_sel_carriers(itpp::ivec("-2 300")); }, "cofdm_sel::set_sel_carriers - min(cindx) <  0 ", -2);
   expect_sim([&] { s.set_symbol(itpp::zeros_c(100)); }, "cofdm_sel::set_symbol - bad c.size() <> NFFT=", 100);
   expect_sim([&] { s.process(itpp::bvec("1"), itpp::zeros_c(1, 272)); }, "cofdm_sel::process - x.cols <> NFFT ", 272);
   expect_sim([&] { s.process(itpp::bvec("1"), itpp::zeros_c(2, 256)); }, "cofdm_sel::process - ce.size <> x.rows", 2);
@@ -156,4 +160,22 @@ TEST(CofdmSel, FailedSelectionChangesNothing) {
   g.set(SCI_COFDM_CARRIERS, test_host::random_cvec(64, 73));
   expect_crash(g.try_get(SCI_COFDM_SELECTED), get_crash);
   expect_crash(g.try_proc(itpp::bvec("0"), random_rows(1, 64, 74)), proc_crash);
+}
+
+// An enabled row becomes the stored row that get(SCI_COFDM_SELECTED) picks from after the
+// call; a refused NFFT stays in the field, so every selection is now too long for it.
+TEST(CofdmSel, StoredRowAndRefusedNfft) {
+  const itpp::cmat x = random_rows(3, 256, 90);
+  block b(SCI_BLOCK_COFDM_SEL);
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("1"));
+  b.proc(itpp::bvec("1 1 0"), x);
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("200 4"));
+  itpp::cvec want(2);
+  want(0) = x(1, 200);
+  want(1) = x(1, 4);
+  EXPECT_EQ(b.get(SCI_COFDM_SELECTED)->get_cvec(), want);
+
+  SIM::cofdm_sel s;
+  expect_sim([&] { s.set_NFFT(-1); }, "cofdm_sel::set_NFFT - bad size", -1);
+  expect_sim([&] { s.set_sel_carriers(itpp::ivec("0")); }, "cofdm_sel::set_sel_carriers - bad cindx.size() > NFFT=", 1);
 }

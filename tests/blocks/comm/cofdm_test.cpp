@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -282,4 +283,122 @@ TEST(Cofdm, OddNfftRefused) {
   SIM::cofdm_mod m;
   EXPECT_THROW(m.set_NFFT(97), sim_exception);
   expect_sim([&] { m.set_CP(8); }, "cofdm_mod::set_CP - bad size", 8);
+}
+
+// Every output bit is IT++'s: scale times OFDM::modulate / demodulate, over sizes FFTW plans
+// in different ways (powers of two, other even sizes), prefixes from none to NFFT, and stored
+// inputs of several symbols after a change of size.
+TEST(Cofdm, BitForBitIttppTransform) {
+  auto bits_equal = [](const itpp::cvec& a, const itpp::cvec& b) {
+    return a.size() == b.size() && std::memcmp(a._data(), b._data(), sizeof(std::complex<double>) * a.size()) == 0;
+  };
+  std::vector<std::pair<int, int>> pairs;
+  for (int n : {2, 4, 6, 10, 12, 30, 64, 96, 100, 128, 250, 256, 510, 1000, 1024, 2048, 4094})
+    for (int cp : {0, 1, n / 4, n}) pairs.push_back({n, cp});
+  unsigned seed = 500;
+  for (auto [n, cp] : pairs) {
+    SIM::cofdm_mod m;
+    SIM::cofdm_dem d;
+    m.set_CP(0);  // CP may not pass NFFT at any step
+    d.set_CP(0);
+    m.set_NFFT(n);
+    d.set_N(n);
+    m.set_CP(cp);
+    d.set_CP(cp);
+    itpp::OFDM ref(n, cp, 1);
+    const itpp::cmat x = random_rows(2, n, seed++);
+    const itpp::cmat y = m.process(itpp::bvec("1 1"), x);
+    const itpp::cmat back = d.process(itpp::bvec("1 1"), y);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(bits_equal(y.get_row(i), m.get_scale() * ref.modulate(x.get_row(i)))) << n << " " << cp;
+      EXPECT_TRUE(bits_equal(back.get_row(i), d.get_scale() * ref.demodulate(y.get_row(i)))) << n << " " << cp;
+    }
+  }
+  // Three symbols' worth of stored values after NFFT is lowered to a third.
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  const itpp::cvec c = test_host::random_cvec(192, 7);
+  m.set_NFFT(192);
+  m.set_carriers(c);
+  d.set_N(192);
+  const itpp::cvec s = test_host::random_cvec(208, 8);
+  d.set_symbol(s);
+  m.set_NFFT(64);
+  d.set_N(88);
+  d.set_CP(16);  // 208 = 2 x (88 + 16)
+  itpp::OFDM mref(64, 16, 1), dref(88, 16, 1);
+  EXPECT_TRUE(bits_equal(m.get_symbol(), m.get_scale() * mref.modulate(c)));
+  EXPECT_TRUE(bits_equal(d.get_carriers(), d.get_scale() * dref.demodulate(s)));
+  EXPECT_EQ(m.get_output().size(), 3 * 80);
+  EXPECT_EQ(d.get_output().size(), 2 * 88);
+}
+
+// Past 46340 carriers IT++'s normalisation squares NFFT in an int and its symbols come out
+// as NaN or zeros; here the square is formed in double, so the pair still gives its input
+// back.
+TEST(Cofdm, LargeNfftKeepsItsNormalisation) {
+  const int n = 65536, cp = 16;
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  m.set_NFFT(n);
+  d.set_N(n);
+  const itpp::cmat x = random_rows(1, n, 3);
+  const itpp::cmat y = m.process(itpp::bvec("1"), x);
+  // Carrier 0 alone: every sample is scale * sqrt(n^2 / (n + cp)) / n = 1 / sqrt(n).
+  m.set_carriers(itpp::concat(itpp::cvec("1"), itpp::zeros_c(n - 1)));
+  const itpp::cvec one = m.get_symbol();
+  EXPECT_NEAR(one(0).real(), 1.0 / std::sqrt(double(n)), 1e-15);
+  EXPECT_NEAR(one(n + cp - 1).real(), 1.0 / std::sqrt(double(n)), 1e-15);
+  EXPECT_LT(max_abs(d.process(itpp::bvec("1"), y) - x), 1e-12);
+}
+
+// Many rows, enabled ones scattered so that the last one falls mid-way through a call: every
+// row is the scaled IT++ symbol of the last enabled input row at or before it, and afterwards
+// the stored input and the held output are that row's.
+TEST(Cofdm, LongCallsHoldAndStoreTheLastEnabledRow) {
+  const int rows = 41;
+  itpp::bvec ce = itpp::zeros_b(rows);
+  for (int i : {0, 1, 2, 5, 15, 16, 17, 20, 33}) ce(i) = 1;
+  const itpp::cmat x = random_rows(rows, 64, 80);
+  const itpp::cmat s = random_rows(rows, 80, 180);
+  block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+  m.set(SCI_COFDM_NFFT, 64);
+  d.set(SCI_COFDM_NFFT, 64);
+  const double ms = 1.118033988749895, ds = 0.8944271909999159;
+  itpp::OFDM ref(64, 16, 1);
+  const itpp::cmat ym = m.proc(ce, x)->get_cmat();
+  const itpp::cmat yd = d.proc(ce, s)->get_cmat();
+  int last = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (ce(i) == itpp::bin(1)) last = i;
+    EXPECT_EQ(ym.get_row(i), ms * ref.modulate(x.get_row(last))) << i;
+    EXPECT_EQ(yd.get_row(i), ds * ref.demodulate(s.get_row(last))) << i;
+  }
+  EXPECT_EQ(m.get(SCI_COFDM_CARRIERS)->get_cvec(), x.get_row(33));
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), ym.get_row(33));
+  EXPECT_EQ(d.get(SCI_COFDM_SYMBOL)->get_cvec(), s.get_row(33));
+  EXPECT_EQ(d.get(SCI_OUTPUT)->get_cvec(), yd.get_row(33));
+  // A disabled-only call repeats them; its input is never read.
+  EXPECT_EQ(m.proc(itpp::bvec("0 0"), random_rows(2, 64, 1))->get_cmat().get_row(1), ym.get_row(33));
+  EXPECT_EQ(d.proc(itpp::bvec("0"), random_rows(1, 80, 1))->get_cmat().get_row(0), yd.get_row(33));
+}
+
+// A scale of one's own replaces the computed one in every row until NFFT or CP changes.
+TEST(Cofdm, OwnScaleMultipliesEveryRow) {
+  const itpp::cmat x = random_rows(2, 256, 95);
+  const itpp::cmat s = random_rows(2, 272, 96);
+  itpp::OFDM ref(256, 16, 1);
+  for (double own : {2.0, -0.5, 0.0}) {
+    block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+    m.set(SCI_SCALE, own);
+    d.set(SCI_SCALE, own);
+    const itpp::cmat ym = m.proc(itpp::bvec("1 1"), x)->get_cmat();
+    const itpp::cmat yd = d.proc(itpp::bvec("1 1"), s)->get_cmat();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(ym.get_row(i), own * ref.modulate(x.get_row(i))) << own;
+      EXPECT_EQ(yd.get_row(i), own * ref.demodulate(s.get_row(i))) << own;
+    }
+    m.set(SCI_COFDM_CARRIERS, x.get_row(0));
+    EXPECT_EQ(m.get(SCI_COFDM_SYMBOL)->get_cvec(), own * ref.modulate(x.get_row(0)));
+  }
 }
