@@ -533,6 +533,11 @@ TEST(ErrorRecord, LongTextsAreTruncated) {
     EXPECT_EQ(std::string(buffer), std::string(text).substr(0, 3)) << text;
     EXPECT_EQ(std::string(buffer + 4), "####") << text;
   }
+  // No text at all leaves an empty one.
+  char buffer[9] = "########";
+  bounded_copy(buffer, 4, nullptr);
+  EXPECT_EQ(std::string(buffer), "");
+  EXPECT_EQ(std::string(buffer + 1), "#######");
 }
 
 TEST(ErrorRecord, ReportRoutines) {
