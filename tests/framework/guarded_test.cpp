@@ -2,6 +2,7 @@
 
 #include <itpp/base/itassert.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -520,12 +521,23 @@ TEST_F(Guarded, BaseDefaultsAreReportedAsNotOverridden) {
 }
 
 TEST(ErrorRecord, LongTextsAreTruncated) {
-  std::string long_text(2000, 'x');
-  set_error_text(long_text.c_str());
-  EXPECT_EQ(std::string(sci_error_text), std::string(1023, 'x'));
-  char small[4];
-  bounded_copy(small, sizeof small, "abcdef");
-  EXPECT_STREQ(small, "abc");
+  // Up to 1023 characters fit with their end mark; from 1024 on the text is cut there.
+  for (std::size_t n : {1022, 1023, 1024, 2000}) {
+    set_error_text(std::string(n, 'x').c_str());
+    EXPECT_EQ(std::string(sci_error_text), std::string(std::min<std::size_t>(n, 1023), 'x')) << n;
+  }
+  // A buffer of 4 within a larger one: nothing past the 4 is ever written.
+  for (const char* text : {"abcdef", "abcd", "abc", "ab", ""}) {
+    char buffer[9] = "########";
+    bounded_copy(buffer, 4, text);
+    EXPECT_EQ(std::string(buffer), std::string(text).substr(0, 3)) << text;
+    EXPECT_EQ(std::string(buffer + 4), "####") << text;
+  }
+  // No text at all leaves an empty one.
+  char buffer[9] = "########";
+  bounded_copy(buffer, 4, nullptr);
+  EXPECT_EQ(std::string(buffer), "");
+  EXPECT_EQ(std::string(buffer + 1), "#######");
 }
 
 TEST(ErrorRecord, ReportRoutines) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -76,38 +77,54 @@ TEST(ScicosLabGateway, NegativeInputCountIsReadAsZero) {
   expect_nothing_left(r);
 }
 
+// The count rules of the seven functions; destroy, exec and set take any number of outputs.
+struct count_rule {
+  const char* script;
+  int min_in, max_in;
+  std::optional<std::pair<int, int>> outputs;
+  std::string opening;  // printed before the counts are checked
+};
+
+// Arguments that get past the counts and then fail without creating anything.
+std::vector<variable> count_inputs(const std::string& script, int n) {
+  std::vector<variable> v;
+  for (int k = 0; k < n; ++k) v.push_back(k == 0 && script != "sci_create" ? null_handle() : code(0));
+  return v;
+}
+
+// A count just outside a range is refused by the host's check and the function returns at
+// once; the ends of each range get past the check.
 TEST(ScicosLabGateway, RefusedCountReturnsAtOnce) {
-  struct count_case {
-    const char* script;
-    std::vector<variable> inputs;
-    int outputs;
-    const char* refused;  // which count
-    std::string printed;
+  const count_rule rules[] = {
+      {"sci_create", 1, 1, std::pair{1, 1}, kCreateOpen}, {"sci_destroy", 1, 1, std::nullopt, kDestroyOpen},
+      {"sci_exec", 2, 2, std::nullopt, ""},              {"sci_gen", 2, 2, std::pair{1, 1}, ""},
+      {"sci_get", 2, 2, std::pair{0, 1}, ""},            {"sci_proc", 3, 3, std::pair{1, 1}, ""},
+      {"sci_set", 3, 3, std::nullopt, ""},
   };
-  const std::vector<count_case> cases = {
-      {"sci_create", {}, 1, "input", kCreateOpen},
-      {"sci_create", {code(1), code(1)}, 1, "input", kCreateOpen},
-      {"sci_create", {code(1)}, 0, "output", kCreateOpen},
-      {"sci_create", {code(1)}, 2, "output", kCreateOpen},
-      {"sci_set", {null_handle(), code(4)}, 1, "input", ""},
-      {"sci_get", {null_handle(), code(0), code(0)}, 1, "input", ""},
-      {"sci_get", {null_handle(), code(0)}, 2, "output", ""},
-      {"sci_exec", {null_handle()}, 1, "input", ""},
-      {"sci_gen", {null_handle(), bits({1})}, 0, "output", ""},
-      {"sci_gen", {null_handle()}, 1, "input", ""},
-      {"sci_proc", {null_handle(), bits({1})}, 1, "input", ""},
-      {"sci_proc", {null_handle(), bits({1}), row({1})}, 2, "output", ""},
-      {"sci_destroy", {null_handle(), null_handle()}, 1, "input", kDestroyOpen},
-  };
-  for (const count_case& c : cases) {
-    SCOPED_TRACE(std::string(c.script) + " with " + std::to_string(c.inputs.size()) + " inputs, " +
-                 std::to_string(c.outputs) + " outputs");
-    outcome r = host().call(c.script, c.inputs, c.outputs);
-    EXPECT_EQ(r.refusal, std::string(c.script) + ": wrong number of " + c.refused + " arguments (" +
-                             std::to_string(std::string(c.refused) == "input" ? c.inputs.size() : c.outputs) + ")");
+  auto check = [](const count_rule& c, int inputs, int outputs, const char* what, int count, bool outside) {
+    SCOPED_TRACE(std::string(c.script) + " with " + std::to_string(inputs) + " inputs, " + std::to_string(outputs) +
+                 " outputs");
+    outcome r = host().call(c.script, count_inputs(c.script, inputs), outputs);
+    const std::string refusal =
+        std::string(c.script) + ": wrong number of " + what + " arguments (" + std::to_string(count) + ")";
+    if (!outside) {
+      EXPECT_EQ(r.refusal.find("wrong number of"), std::string::npos) << r.refusal;
+      return;
+    }
+    EXPECT_EQ(r.refusal, refusal);
     EXPECT_EQ(r.errors_raised, 0);
-    EXPECT_EQ(r.printed, c.printed);
+    EXPECT_EQ(r.printed, c.opening);
     expect_nothing_left(r);
+  };
+  for (const count_rule& c : rules) {
+    for (int n = std::max(0, c.min_in - 1); n <= c.max_in + 1; ++n)
+      check(c, n, 1, "input", n, n < c.min_in || n > c.max_in);
+    if (c.outputs) {
+      for (int n = std::max(0, c.outputs->first - 1); n <= c.outputs->second + 1; ++n)
+        check(c, c.min_in, n, "output", n, n < c.outputs->first || n > c.outputs->second);
+    } else {
+      for (int n : {0, 1, 5}) check(c, c.min_in, n, "output", n, false);
+    }
   }
 }
 
