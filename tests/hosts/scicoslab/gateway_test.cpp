@@ -28,9 +28,15 @@ const std::string kCreateClose = "[scicoslab_create] +++++++++++++++++++++ \r\n"
 const std::string kDestroyOpen = "[scicoslab_destroy] ..................... \r\n";
 const std::string kDestroyClose = "[scicoslab_destroy] +++++++++++++++++++++ \r\n";
 
+// Every function returns 0, whatever happened.
+void expect_returned_zero(const outcome& r) {
+  for (int v : r.returned) EXPECT_EQ(v, 0);
+}
+
 void expect_nothing_left(const outcome& r) {
   EXPECT_EQ(r.output_position, 0);
   EXPECT_FALSE(r.output.has_value());
+  expect_returned_zero(r);
 }
 
 }  // namespace
@@ -58,6 +64,7 @@ TEST(ScicosLabGateway, FunctionNumbersSelectTableRows) {
     ASSERT_EQ(r.names_called.size(), 1u) << k;
     EXPECT_EQ(r.names_called[0], names[k - 1]);
     EXPECT_NE(r.refusal, "");  // no inputs: every function refuses the count
+    EXPECT_EQ(r.entry_returned, 0);
   }
   // The final row and anything beyond the table call nothing.
   for (int k : {0, -3, 8, 9, 1000}) {
@@ -66,6 +73,7 @@ TEST(ScicosLabGateway, FunctionNumbersSelectTableRows) {
     EXPECT_EQ(r.refusal, "");
     EXPECT_EQ(r.errors_raised, 0);
     EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(r.entry_returned, 0);
   }
 }
 
@@ -298,6 +306,8 @@ class gateway_block {
 void expect_success(const outcome& r) {
   EXPECT_EQ(r.refusal, "");
   EXPECT_EQ(r.errors_raised, 0) << r.error_message << r.console;
+  ASSERT_EQ(r.returned.size(), 1u);
+  expect_returned_zero(r);
 }
 
 }  // namespace

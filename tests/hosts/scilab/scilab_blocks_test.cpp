@@ -120,6 +120,7 @@ TEST(ScilabGateway, CreateTruncatesTheTypeCode) {
 
   call_result d = scilab().call("SCI_DESTROY", {pointer(handle)});
   EXPECT_EQ(d.returned, 0);
+  EXPECT_EQ(d.output_position, 0);
   EXPECT_EQ(d.out, std::string("[scilab_destroy] ..................... \r\n") + line +
                        "[scilab_destroy] +++++++++++++++++++++ \r\n");
   EXPECT_FALSE(d.output);
@@ -202,10 +203,44 @@ TEST(ScilabGateway, ExecRunsTheCommand) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.console, "");
   EXPECT_FALSE(r.output);
+  EXPECT_EQ(r.output_position, 0);
   EXPECT_EQ(get(fir, SCI_STATE).output->re, (std::vector<double>{0, 0}));
   EXPECT_EQ(get(fir, SCI_OUTPUT).output->re, (std::vector<double>{0}));
   EXPECT_EQ(get(fir, SCI_TAPS).output->re, (std::vector<double>{1, 2}));
   destroy(fir);
+}
+
+// Each function clears the flag before its guarded call: a failure before it does not make
+// a good call fail too. Functions without a result assign no output.
+TEST(ScilabGateway, FlagIsClearedBeforeEveryGuardedCall) {
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
+  CREATE_BLOCK(counter, SCI_BLOCK_COUNTER);
+  void* made = nullptr;
+  struct step {
+    const char* what;
+    std::function<call_result()> call;
+    bool has_output;
+  } steps[] = {
+      {"create", [&] { return scilab().call("SCI_CREATE", {scalar(SCI_BLOCK_AMP)}); }, true},
+      {"set", [&] { return set(fir, SCI_TAPS, real_row({1, 2})); }, false},
+      {"get", [&] { return get(fir, SCI_TAPS); }, true},
+      {"exec", [&] { return scilab().call("SCI_EXEC", {pointer(fir), scalar(SCI_RESET)}); }, false},
+      {"gen", [&] { return scilab().call("SCI_GEN", {pointer(counter), bool_row({1, 1})}); }, true},
+      {"proc", [&] { return proc(fir, bool_row({1}), real_row({1})); }, true},
+      {"destroy", [&] { return scilab().call("SCI_DESTROY", {pointer(made)}); }, false},
+  };
+  for (step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(get(fir, 49).returned, 2);  // leaves the flag set
+    call_result r = s.call();
+    EXPECT_EQ(r.returned, 0) << r.out << r.console;
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(r.output.has_value(), s.has_output);
+    EXPECT_EQ(r.output_position != 0, s.has_output);
+    if (r.output && r.output->type == TYPE_POINTER) made = r.output->pointer;
+  }
+  destroy(fir);
+  destroy(counter);
 }
 
 // A guarded failure in exec shows the record but prints no "Error by" line.

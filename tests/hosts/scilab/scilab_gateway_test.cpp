@@ -140,7 +140,7 @@ TEST_P(GuardedFailure, ShowsTheRecordAndRaisesTheFlag) {
   EXPECT_EQ(r.error_number, 999);
   EXPECT_EQ(r.error, internal_error(c.flag));
   EXPECT_FALSE(r.output);
-  EXPECT_FALSE(has_event(r, "printError " + std::to_string(c.flag)));
+  EXPECT_FALSE(has_event(r, "printError " + std::to_string(c.flag) + " 0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +225,7 @@ TEST_P(ApiRefusal, PrintsTheErrorAndRaisesTheApiNumber) {
   EXPECT_EQ(r.returned, number);
   EXPECT_EQ(r.error_number, 999);
   EXPECT_EQ(r.error, api_error(number));
-  auto printed = std::find(r.events.begin(), r.events.end(), "printError " + std::to_string(number));
+  auto printed = std::find(r.events.begin(), r.events.end(), "printError " + std::to_string(number) + " 0");
   ASSERT_NE(printed, r.events.end());
   ASSERT_NE(printed + 1, r.events.end());
   EXPECT_EQ(*(printed + 1), "Scierror 999 " + api_error(number));
@@ -255,7 +255,7 @@ TEST(ScilabGateway, ScalarReadFailureBecomesInternalError) {
   call_result r = scilab().call("SCI_GET", {any_handle(), scalar(0)});
   EXPECT_EQ(r.returned, 55);
   EXPECT_EQ(r.error, internal_error(55));
-  EXPECT_FALSE(has_event(r, "printError 55"));
+  EXPECT_FALSE(has_event(r, "printError 55 0"));
   EXPECT_EQ(r.out, "");
 }
 
@@ -356,6 +356,19 @@ TEST(ScilabGateway, AllocatesTheApiContextOnceWhenTheHostHasNone) {
   const std::string file = heap.back().file;
   EXPECT_EQ(file.substr(file.size() - std::string("scilab_gate.cpp").size()), "scilab_gate.cpp");
   EXPECT_GT(heap.back().line, 0);
+}
+
+// Without memory for the API context no function runs, and the next call gets its context.
+TEST(ScilabGateway, ApiContextNotAllocatedCallsNothing) {
+  drop_api_context();
+  fail_next("MyHeapAlloc", 1);
+  call_result r = scilab().call("SCI_GET", {any_handle()});
+  EXPECT_EQ(r.entry_returned, 0);
+  EXPECT_TRUE(r.events.empty());
+  EXPECT_EQ(r.error_number, 0);
+  r = scilab().call("SCI_GET", {any_handle()});
+  ASSERT_FALSE(r.events.empty());
+  EXPECT_EQ(r.events.front(), "sci_gateway SCI_GET");
 }
 
 TEST(ScilabGateway, ExportsOnlyItsEntryPoint) {

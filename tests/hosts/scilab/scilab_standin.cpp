@@ -420,8 +420,8 @@ SciErr allocMatrixOfBoolean(void* ctx, int position, int rows, int cols, int** d
   return api_error(0);
 }
 
-int printError(SciErr* err, int) {
-  event("printError " + std::to_string(err->iErr));
+int printError(SciErr* err, int iLastError) {
+  event("printError " + std::to_string(err->iErr) + " " + std::to_string(iLastError));
   current().result.console += "API Error: " + std::to_string(err->iErr) + "\n";
   return 0;
 }
@@ -434,6 +434,7 @@ int sci_gateway(char* fname, GT F) {
 }
 
 void* MyHeapAlloc(size_t size, const char* file, int line) {
+  if (injected("MyHeapAlloc")) return nullptr;
   current().heap.push_back({size, file ? file : "", line});
   return std::malloc(size);
 }

@@ -95,7 +95,7 @@ class STANDIN_API interpreter {
   int (*entry_)();
 };
 
-// The next call of the named API entry fails with the given number.
+// The next call of the named API entry fails with the given number (MyHeapAlloc: returns null).
 STANDIN_API void fail_next(const std::string& entry, int error_number);
 // Limits the number of elements the outputs of one call may take (doubles count once, complex twice).
 STANDIN_API void set_stack_capacity(std::size_t elements);
