@@ -50,8 +50,10 @@ void casdec_x::set_decimator_rate(int rate) {
 }
 
 void casdec_x::set_taps(const itpp::cvec& v) {
-  // The first cell refuses bad taps before any cell changes.
-  for (dec_cell_x& cell : cells) cell.set_taps(v);
+  // Loaded into copies first: a refusal or a failed allocation in any cell changes none.
+  std::vector<dec_cell_x> loaded(cells);
+  for (dec_cell_x& cell : loaded) cell.set_taps(v);
+  cells.swap(loaded);
 }
 
 void casdec_x::reset() {

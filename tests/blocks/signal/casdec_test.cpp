@@ -265,6 +265,21 @@ TEST(Casdec, CellsWithoutTaps) {
   b.set(SCI_TAPS, itpp::cvec("1"));
   EXPECT_EQ(split_columns(*b.proc(all8, abcdefgh)).clock, flatten(itpp::vec("0 0 0 1 0 0 0 1")));
 
+  // A cell without taps takes no part until a row would reach it: three enabled rows clock
+  // the second cell once, the third not at all; the fourth would step the third cell.
+  // The refusal comes before any cell moves: counts and held outputs match a twin's.
+  block partial(SCI_BLOCK_CASDEC_X), twin(SCI_BLOCK_CASDEC_X);
+  for (block* b : {&partial, &twin}) {
+    configure(*b, 4, "1 0.5");
+    b->set(SCI_DECIMATOR_ORDER, 8);
+    const columns before = split_columns(*b->proc(itpp::bvec("1 1 1"), itpp::cvec("1 2 3")));
+    EXPECT_EQ(before.signal, elements(3, 0.0));
+    EXPECT_EQ(before.clock, elements(3, 0.0));
+  }
+  expect_crash(partial.try_proc(itpp::bvec("1"), itpp::cvec("4")), proc_crash);
+  for (block* b : {&partial, &twin}) b->set(SCI_TAPS, itpp::cvec("1 0.5"));
+  expect_bit_equal(flatten(*partial.proc(all8, abcdefgh)), flatten(*twin.proc(all8, abcdefgh)));
+
   // Raising the order keeps the first cells; the new ones refuse until given taps, and the
   // refusal comes before the first cells step.
   block grown(SCI_BLOCK_CASDEC_X), kept(SCI_BLOCK_CASDEC_X);

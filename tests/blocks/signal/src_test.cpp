@@ -227,7 +227,7 @@ TEST(Src, ClocksWriteAndReadIndependently) {
 
 TEST(Src, SizeAndWindowSettings) {
   // A new size, the same one included, clears the buffer and keeps y and the window.
-  for (int n : {15, 6}) {
+  for (int n : {15, 6, 3}) {  // 3: below the old write position
     SIM::src m, fresh;
     m.set_win_type(3);
     fresh.set_win_type(3);
