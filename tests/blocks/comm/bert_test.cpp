@@ -275,6 +275,21 @@ TEST(Bert, CompletingTheFillClearsTheCurrentCounts) {
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("1 2"));
 }
 
+// A fresh tester starts with no counts and an empty fill.
+TEST(Bert, FreshCountsStartAtZero) {
+  block b(SCI_BLOCK_BERT);
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("0 0"));
+  b.set(SCI_LENGTH, 4);
+  b.set(SCI_SYMBOL_SIZE, 1);
+  b.set(SCI_PRBS, 3);
+  b.set(SCI_THRESHOLD, itpp::ivec("0 3 6"));
+  b.set(SCI_FSM, 2);
+  const itpp::ivec y = run(b, itpp::bmat("1; 1; 1; 1"));
+  EXPECT_EQ(y.left(3), itpp::ivec("2 2 2"));  // four clocks fill a window of four
+  EXPECT_NE(y(3), 2);
+}
+
 // Idle clears the synchronisation and fill counts too: both start over afterwards.
 TEST(Bert, IdleRestartsSynchronisationAndFill) {
   const itpp::bmat x = prbs_stream(7, 1, 60);
