@@ -183,8 +183,10 @@ TEST(Bert, FieldsWithoutValueAreRefused) {
   model.set_symbol_size(2);
   model.set_prbs(3);
   expect_sim([&] { model.process(itpp::bvec("0 1"), itpp::bmat("1 1; 1 1")); }, " bert::process - output not set ", 0);
-  model.set_fsm(3);
-  expect_sim([&] { model.process(itpp::bvec("1"), itpp::bmat("1 1")); }, " bert::process - thresholds not set ", 0);
+  for (int state : {3, 4}) {
+    model.set_fsm(state);
+    expect_sim([&] { model.process(itpp::bvec("1"), itpp::bmat("1 1")); }, " bert::process - thresholds not set ", 0);
+  }
   model.set_adr(0);
   EXPECT_EQ(model.get_state(), itpp::zeros_b(4));  // the refused clock received nothing
 
@@ -258,6 +260,34 @@ TEST(Bert, ThresholdsDecideAtTheirDistances) {
     for (int clock : c.flipped) x(clock - 1, 0) ^= itpp::bin(1);
     EXPECT_EQ(run(b, x), c.out);
   }
+}
+
+// Completing the fill clears the current counts, not the accumulated ones.
+TEST(Bert, CompletingTheFillClearsTheCurrentCounts) {
+  block b(SCI_BLOCK_BERT);
+  configure(b, 4, 2, 3);
+  b.set(SCI_FSM, 4);
+  run(b, itpp::bmat("1 1"));  // the first symbol of degree 3 is 0 1: one error
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("1 2"));
+  b.set(SCI_FSM, 2);
+  run(b, itpp::bmat("1 1; 1 1"));
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("1 2"));
+}
+
+// A fresh tester starts with no counts and an empty fill.
+TEST(Bert, FreshCountsStartAtZero) {
+  block b(SCI_BLOCK_BERT);
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("0 0"));
+  b.set(SCI_LENGTH, 4);
+  b.set(SCI_SYMBOL_SIZE, 1);
+  b.set(SCI_PRBS, 3);
+  b.set(SCI_THRESHOLD, itpp::ivec("0 3 6"));
+  b.set(SCI_FSM, 2);
+  const itpp::ivec y = run(b, itpp::bmat("1; 1; 1; 1"));
+  EXPECT_EQ(y.left(3), itpp::ivec("2 2 2"));  // four clocks fill a window of four
+  EXPECT_NE(y(3), 2);
 }
 
 // Idle clears the synchronisation and fill counts too: both start over afterwards.

@@ -47,6 +47,16 @@ TEST(Binbuff, CapacityBoundsTheContents) {
   b.set(SCI_SIZE, 5);
   EXPECT_EQ(b.get(SCI_SIZE)->get_int(), 5);
   EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
+
+  // The smallest capacity holds the newest bit, whichever way it is written.
+  block one(SCI_BLOCK_BINBUFF);
+  sized(one, 1, 1);
+  one.set(SCI_VEC, itpp::bvec("1 0"));
+  EXPECT_EQ(bits(one, SCI_PEEK_VEC), itpp::bvec("0"));
+  one.set(SCI_SINGLETON, true);
+  EXPECT_EQ(bits(one, SCI_PEEK_VEC), itpp::bvec("1"));
+  EXPECT_EQ(one.proc(itpp::bmat("1 0"), itpp::bmat("0"))->get_bmat(), itpp::bmat("0"));
+  EXPECT_EQ(bits(one, SCI_PEEK_VEC), itpp::bvec("0"));
 }
 
 TEST(Binbuff, GeneratorPlaysTheContentsCyclically) {

@@ -34,6 +34,19 @@ TEST(Lsr, WorkedExampleAndDelay) {
   EXPECT_EQ(y, itpp::bmat("0 0; 0 0; 0 0; 0 0; 0 0; 1 0"));
 }
 
+// The model's shift: the last W bits fall out, the new ones enter at the front.
+TEST(Lsr, ShiftReturnsWhatFallsOut) {
+  SIM::lsr m;
+  m.set_length(4);
+  m.set_symbol_size(2);
+  EXPECT_EQ(m.shift(itpp::bvec("1 0")), itpp::bvec("0 0"));
+  EXPECT_EQ(m.shift(itpp::bvec("1 1")), itpp::bvec("0 0"));
+  EXPECT_EQ(m.get_state(), itpp::bvec("1 1 1 0"));
+  EXPECT_EQ(m.shift(itpp::bvec("0 0")), itpp::bvec("1 0"));
+  EXPECT_EQ(m.get_state(), itpp::bvec("0 0 1 1"));
+  EXPECT_EQ(m.get_output(), itpp::bvec("1 0"));
+}
+
 TEST(Lsr, FreshBlockNeedsALengthBeforeASymbolSize) {
   block b(SCI_BLOCK_LSR);
   EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 0);
