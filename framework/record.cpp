@@ -8,117 +8,163 @@ using namespace SCI;
 
 namespace {
 
-// ---- element access: the only code that knows the layout
+// ---- whole-array element copies: the only code that knows the layout. Values store
+// matrices column-major; each copy moves a whole array through the data pointers.
+
+std::size_t count(int rows, int cols) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
+
+// n elements of T between a host buffer (any alignment) and a value's storage.
+template <class T>
+void load_run(const void* host, T* out, std::size_t n) {
+  if (n > 0) std::memcpy(static_cast<void*>(out), host, sizeof(T) * n);
+}
+template <class T>
+void store_run(void* host, const T* in, std::size_t n) {
+  if (n > 0) std::memcpy(host, static_cast<const void*>(in), sizeof(T) * n);
+}
+
+// Bits: every element must be 0 or 1, read as an unsigned number.
+template <class Host>
+void load_bits(const Host* host, itpp::bin* out, std::size_t n) {
+  unsigned char* bytes = bit_bytes(out);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (host[k] != 0 && host[k] != 1) to_bit(static_cast<int>(host[k]));  // fails through the IT++ error path
+    bytes[k] = static_cast<unsigned char>(host[k]);
+  }
+}
 
 #if defined(TANDREL_LAYOUT_SCILAB)
-long element_index(int rows, int, int i, int j) { return i + static_cast<long>(rows) * j; }
-
-double read_real(const var_struct& s, long k) { return static_cast<const double*>(s.data_re)[k]; }
-std::complex<double> read_complex(const var_struct& s, long k) {
-  return {static_cast<const double*>(s.data_re)[k], s.data_im[k]};
+// Column-major, like the values: every shape is one run.
+template <class T>
+void load(const var_struct& s, T* out, int rows, int cols, bool) {
+  load_run(s.data_re, out, count(rows, cols));
 }
-int read_int(const var_struct& s, long k) { return static_cast<const std::int32_t*>(s.data_re)[k]; }
-int read_bool(const var_struct& s, long k) { return static_cast<const std::int32_t*>(s.data_re)[k]; }
-
-void write_real(var_struct& s, long k, double v) { static_cast<double*>(s.data_re)[k] = v; }
-void write_complex(var_struct& s, long k, std::complex<double> v) {
-  static_cast<double*>(s.data_re)[k] = v.real();
-  s.data_im[k] = v.imag();
+template <class T>
+void store(var_struct& s, const T* in, int rows, int cols, bool) {
+  store_run(s.data_re, in, count(rows, cols));
 }
-void write_int(var_struct& s, long k, int v) { static_cast<std::int32_t*>(s.data_re)[k] = v; }
-void write_bool(var_struct& s, long k, bool v) { static_cast<std::int32_t*>(s.data_re)[k] = v ? 1 : 0; }
+void load(const var_struct& s, std::complex<double>* out, int rows, int cols, bool) {
+  const double* re = static_cast<const double*>(s.data_re);
+  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) out[k] = {re[k], s.data_im[k]};
+}
+void store(var_struct& s, const std::complex<double>* in, int rows, int cols, bool) {
+  double* re = static_cast<double*>(s.data_re);
+  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) {
+    re[k] = in[k].real();
+    s.data_im[k] = in[k].imag();
+  }
+}
+// Booleans travel as 32-bit integers.
+void load(const var_struct& s, itpp::bin* out, int rows, int cols, bool) {
+  load_bits(static_cast<const std::int32_t*>(s.data_re), out, count(rows, cols));
+}
+void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool) {
+  std::int32_t* host = static_cast<std::int32_t*>(s.data_re);
+  const unsigned char* bytes = bit_bytes(in);
+  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) host[k] = bytes[k] != 0 ? 1 : 0;
+}
 
 bool has_buffers(const var_struct& s, bool complex) { return s.data_re && (!complex || s.data_im); }
 #else
-long element_index(int, int cols, int i, int j) { return static_cast<long>(i) * cols + j; }
+// Row-major host matrices: a matrix of more than one row and column is transposed; vectors
+// and one-row or one-column matrices are one run. Complex elements interleave re and im,
+// as std::complex does; booleans are single bytes, as itpp::bin is.
+bool transposed(int rows, int cols, bool matrix) { return matrix && rows > 1 && cols > 1; }
 
-double read_real(const var_struct& s, long k) {
-  double v;
-  std::memcpy(&v, static_cast<const char*>(s.data) + 8 * k, 8);
-  return v;
+template <class T>
+void load(const var_struct& s, T* out, int rows, int cols, bool matrix) {
+  if (!transposed(rows, cols, matrix)) return load_run(s.data, out, count(rows, cols));
+  const char* host = static_cast<const char*>(s.data);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      std::memcpy(static_cast<void*>(out + i + static_cast<std::size_t>(rows) * j),
+                  host + sizeof(T) * (static_cast<std::size_t>(i) * cols + j), sizeof(T));
 }
-std::complex<double> read_complex(const var_struct& s, long k) {
-  double re, im;
-  std::memcpy(&re, static_cast<const char*>(s.data) + 16 * k, 8);
-  std::memcpy(&im, static_cast<const char*>(s.data) + 16 * k + 8, 8);
-  return {re, im};
+template <class T>
+void store(var_struct& s, const T* in, int rows, int cols, bool matrix) {
+  if (!transposed(rows, cols, matrix)) return store_run(s.data, in, count(rows, cols));
+  char* host = static_cast<char*>(s.data);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      std::memcpy(host + sizeof(T) * (static_cast<std::size_t>(i) * cols + j),
+                  static_cast<const void*>(in + i + static_cast<std::size_t>(rows) * j), sizeof(T));
 }
-int read_int(const var_struct& s, long k) {
-  std::int32_t v;
-  std::memcpy(&v, static_cast<const char*>(s.data) + 4 * k, 4);
-  return v;
+void load(const var_struct& s, itpp::bin* out, int rows, int cols, bool matrix) {
+  load<unsigned char>(s, bit_bytes(out), rows, cols, matrix);
+  // Checked after the move: the bytes are the host's, only placed in column order.
+  load_bits(bit_bytes(out), out, count(rows, cols));
 }
-int read_bool(const var_struct& s, long k) { return static_cast<const unsigned char*>(s.data)[k]; }
-
-void write_real(var_struct& s, long k, double v) { std::memcpy(static_cast<char*>(s.data) + 8 * k, &v, 8); }
-void write_complex(var_struct& s, long k, std::complex<double> v) {
-  double re = v.real(), im = v.imag();
-  std::memcpy(static_cast<char*>(s.data) + 16 * k, &re, 8);
-  std::memcpy(static_cast<char*>(s.data) + 16 * k + 8, &im, 8);
+void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool matrix) {
+  store<unsigned char>(s, bit_bytes(in), rows, cols, matrix);
 }
-void write_int(var_struct& s, long k, int v) {
-  std::int32_t x = v;
-  std::memcpy(static_cast<char*>(s.data) + 4 * k, &x, 4);
-}
-void write_bool(var_struct& s, long k, bool v) { static_cast<unsigned char*>(s.data)[k] = v ? 1 : 0; }
 
 bool has_buffers(const var_struct& s, bool) { return s.data != nullptr; }
 #endif
 
 // ---- copy-in (fill_var) and copy-out (fill_struct), one pair per value class
 
-void fill_var(sci_var_double& v, const var_struct& s) { v.value = read_real(s, 0); }
-void fill_var(sci_var_complex& v, const var_struct& s) { v.value = read_complex(s, 0); }
-void fill_var(sci_var_int& v, const var_struct& s) { v.value = read_int(s, 0); }
-void fill_var(sci_var_bool& v, const var_struct& s) { v.value = read_bool(s, 0) != 0; }
-
-template <class V, class Read>
-void fill_vector(V& v, const var_struct& s, Read read) {
-  int n = s.rows * s.cols;
-  v.value.set_size(n);
-  for (int k = 0; k < n; ++k) v.value(k) = read(s, k);
+template <class T>
+T scalar_in(const var_struct& s) {
+  T v;
+  load(s, &v, 1, 1, false);
+  return v;
 }
-template <class V, class Read>
-void fill_matrix(V& v, const var_struct& s, Read read) {
-  v.value.set_size(s.rows, s.cols);
-  for (int j = 0; j < s.cols; ++j)
-    for (int i = 0; i < s.rows; ++i) v.value(i, j) = read(s, element_index(s.rows, s.cols, i, j));
+void fill_var(sci_var_double& v, const var_struct& s) { v.value = scalar_in<double>(s); }
+void fill_var(sci_var_complex& v, const var_struct& s) { v.value = scalar_in<std::complex<double>>(s); }
+void fill_var(sci_var_int& v, const var_struct& s) { v.value = scalar_in<int>(s); }
+// A boolean scalar is not tested for 0 or 1: any non-zero element reads as true.
+#if defined(TANDREL_LAYOUT_SCILAB)
+void fill_var(sci_var_bool& v, const var_struct& s) { v.value = *static_cast<const std::int32_t*>(s.data_re) != 0; }
+#else
+void fill_var(sci_var_bool& v, const var_struct& s) { v.value = *static_cast<const unsigned char*>(s.data) != 0; }
+#endif
+
+template <class V>
+void fill_vector(V& v, const var_struct& s) {
+  size_for_overwrite(v.value, s.rows * s.cols);
+  load(s, v.value._data(), s.rows, s.cols, false);
 }
-itpp::bin read_bit(const var_struct& s, long k) { return to_bit(read_bool(s, k)); }
-
-void fill_var(sci_var_vec& v, const var_struct& s) { fill_vector(v, s, read_real); }
-void fill_var(sci_var_cvec& v, const var_struct& s) { fill_vector(v, s, read_complex); }
-void fill_var(sci_var_ivec& v, const var_struct& s) { fill_vector(v, s, read_int); }
-void fill_var(sci_var_bvec& v, const var_struct& s) { fill_vector(v, s, read_bit); }
-void fill_var(sci_var_mat& v, const var_struct& s) { fill_matrix(v, s, read_real); }
-void fill_var(sci_var_cmat& v, const var_struct& s) { fill_matrix(v, s, read_complex); }
-void fill_var(sci_var_imat& v, const var_struct& s) { fill_matrix(v, s, read_int); }
-void fill_var(sci_var_bmat& v, const var_struct& s) { fill_matrix(v, s, read_bit); }
-
-void fill_struct(const sci_var_double& v, var_struct& s) { write_real(s, 0, v.value); }
-void fill_struct(const sci_var_complex& v, var_struct& s) { write_complex(s, 0, v.value); }
-void fill_struct(const sci_var_int& v, var_struct& s) { write_int(s, 0, v.value); }
-void fill_struct(const sci_var_bool& v, var_struct& s) { write_bool(s, 0, v.value); }
-
-template <class V, class Write>
-void copy_vector_out(const V& v, var_struct& s, Write write) {
-  for (int k = 0; k < v.value.size(); ++k) write(s, k, v.value(k));
+template <class V>
+void fill_matrix(V& v, const var_struct& s) {
+  size_for_overwrite(v.value, s.rows, s.cols);
+  load(s, v.value._data(), s.rows, s.cols, true);
 }
-template <class V, class Write>
-void copy_matrix_out(const V& v, var_struct& s, Write write) {
-  for (int j = 0; j < v.value.cols(); ++j)
-    for (int i = 0; i < v.value.rows(); ++i) write(s, element_index(v.value.rows(), v.value.cols(), i, j), v.value(i, j));
-}
-void write_bit(var_struct& s, long k, itpp::bin b) { write_bool(s, k, b == itpp::bin(1)); }
 
-void fill_struct(const sci_var_vec& v, var_struct& s) { copy_vector_out(v, s, write_real); }
-void fill_struct(const sci_var_cvec& v, var_struct& s) { copy_vector_out(v, s, write_complex); }
-void fill_struct(const sci_var_ivec& v, var_struct& s) { copy_vector_out(v, s, write_int); }
-void fill_struct(const sci_var_bvec& v, var_struct& s) { copy_vector_out(v, s, write_bit); }
-void fill_struct(const sci_var_mat& v, var_struct& s) { copy_matrix_out(v, s, write_real); }
-void fill_struct(const sci_var_cmat& v, var_struct& s) { copy_matrix_out(v, s, write_complex); }
-void fill_struct(const sci_var_imat& v, var_struct& s) { copy_matrix_out(v, s, write_int); }
-void fill_struct(const sci_var_bmat& v, var_struct& s) { copy_matrix_out(v, s, write_bit); }
+void fill_var(sci_var_vec& v, const var_struct& s) { fill_vector(v, s); }
+void fill_var(sci_var_cvec& v, const var_struct& s) { fill_vector(v, s); }
+void fill_var(sci_var_ivec& v, const var_struct& s) { fill_vector(v, s); }
+void fill_var(sci_var_bvec& v, const var_struct& s) { fill_vector(v, s); }
+void fill_var(sci_var_mat& v, const var_struct& s) { fill_matrix(v, s); }
+void fill_var(sci_var_cmat& v, const var_struct& s) { fill_matrix(v, s); }
+void fill_var(sci_var_imat& v, const var_struct& s) { fill_matrix(v, s); }
+void fill_var(sci_var_bmat& v, const var_struct& s) { fill_matrix(v, s); }
+
+template <class T>
+void scalar_out(var_struct& s, T v) {
+  store(s, &v, 1, 1, false);
+}
+void fill_struct(const sci_var_double& v, var_struct& s) { scalar_out(s, v.value); }
+void fill_struct(const sci_var_complex& v, var_struct& s) { scalar_out(s, v.value); }
+void fill_struct(const sci_var_int& v, var_struct& s) { scalar_out(s, v.value); }
+void fill_struct(const sci_var_bool& v, var_struct& s) { scalar_out(s, itpp::bin(v.value ? 1 : 0)); }
+
+template <class V>
+void copy_vector_out(const V& v, var_struct& s) {
+  store(s, v.value._data(), v.value.size(), 1, false);
+}
+template <class V>
+void copy_matrix_out(const V& v, var_struct& s) {
+  store(s, v.value._data(), v.value.rows(), v.value.cols(), true);
+}
+
+void fill_struct(const sci_var_vec& v, var_struct& s) { copy_vector_out(v, s); }
+void fill_struct(const sci_var_cvec& v, var_struct& s) { copy_vector_out(v, s); }
+void fill_struct(const sci_var_ivec& v, var_struct& s) { copy_vector_out(v, s); }
+void fill_struct(const sci_var_bvec& v, var_struct& s) { copy_vector_out(v, s); }
+void fill_struct(const sci_var_mat& v, var_struct& s) { copy_matrix_out(v, s); }
+void fill_struct(const sci_var_cmat& v, var_struct& s) { copy_matrix_out(v, s); }
+void fill_struct(const sci_var_imat& v, var_struct& s) { copy_matrix_out(v, s); }
+void fill_struct(const sci_var_bmat& v, var_struct& s) { copy_matrix_out(v, s); }
 
 // Records come from outside the core: refuse shapes and buffers that would make the copy
 // read memory the host never gave us.
@@ -153,6 +199,7 @@ void copy_out(var_struct& s) {
 }  // namespace
 
 SCI::sci_var* create_var(var_struct* p_s_v) {
+  if (!p_s_v) throw sci_exception("create_var - null record", 0);
   const var_struct& s = *p_s_v;
   switch (s.sci_type) {
     case VAR_DOUBLE: return build<sci_var_double>(s, true, false);

@@ -23,53 +23,64 @@ namespace {
 
 // [L]: a vector must have exactly one element.
 template <class T>
-const T& only_element(const itpp::Vec<T>& v, const char* msg) {
+T only_element(const itpp::Vec<T>& v, const char* msg) {
   if (v.size() != 1) throw sci_exception(msg, v.size());
-  return v(0);
+  return v._data()[0];
 }
 
 // [M]: a matrix must be 1x1.
 template <class T>
-const T& only_element(const itpp::Mat<T>& m, const char* msg) {
+T only_element(const itpp::Mat<T>& m, const char* msg) {
   if (m.rows() != 1 || m.cols() != 1) throw sci_exception(msg, 0);
-  return m(0, 0);
+  return m._data()[0];
 }
 
 // [R]: a matrix with one row gives that row, else one with one column gives that column.
+// Either way the row or column is the whole of the matrix's storage.
 template <class T>
 itpp::Vec<T> row_or_column(const itpp::Mat<T>& m, const char* msg) {
-  if (m.rows() == 1) return m.get_row(0);
-  if (m.cols() == 1) return m.get_col(0);
-  throw sci_exception(msg, 0);
+  if (m.rows() != 1 && m.cols() != 1) throw sci_exception(msg, 0);
+  itpp::Vec<T> r;
+  assign_elements(r, m._data(), m.rows() * m.cols());
+  return r;
 }
 
+void truncate_elements(const double* from, int* to, int n) {
+  for (int k = 0; k < n; ++k) to[k] = truncate_to_int(from[k]);
+}
 itpp::ivec truncate(const itpp::vec& v) {
   itpp::ivec r(v.size());
-  for (int i = 0; i < v.size(); ++i) r(i) = truncate_to_int(v(i));
+  truncate_elements(v._data(), r._data(), v.size());
   return r;
 }
 itpp::imat truncate(const itpp::mat& m) {
   itpp::imat r(m.rows(), m.cols());
-  for (int j = 0; j < m.cols(); ++j)
-    for (int i = 0; i < m.rows(); ++i) r(i, j) = truncate_to_int(m(i, j));
+  truncate_elements(m._data(), r._data(), m.rows() * m.cols());
   return r;
 }
 const itpp::ivec& truncate(const itpp::ivec& v) { return v; }
 const itpp::imat& truncate(const itpp::imat& m) { return m; }
 
+// The bit conversion of n integers: every one must be 0 or 1.
+void bit_elements(const int* from, itpp::bin* to, int n) {
+  unsigned char* out = bit_bytes(to);
+  for (int k = 0; k < n; ++k) {
+    if (from[k] != 0 && from[k] != 1) to_bit(from[k]);  // fails through the IT++ error path
+    out[k] = static_cast<unsigned char>(from[k]);
+  }
+}
 template <class V>
 itpp::bvec bits(const V& v) {
   const itpp::ivec& n = truncate(v);
   itpp::bvec r(n.size());
-  for (int i = 0; i < n.size(); ++i) r(i) = to_bit(n(i));
+  bit_elements(n._data(), r._data(), n.size());
   return r;
 }
 template <class M>
 itpp::bmat bit_matrix(const M& m) {
   const itpp::imat& n = truncate(m);
   itpp::bmat r(n.rows(), n.cols());
-  for (int j = 0; j < n.cols(); ++j)
-    for (int i = 0; i < n.rows(); ++i) r(i, j) = to_bit(n(i, j));
+  bit_elements(n._data(), r._data(), n.rows() * n.cols());
   return r;
 }
 
@@ -142,7 +153,7 @@ int sci_var_vec::get_int() const { return truncate_to_int(only_element(value, LE
 itpp::ivec sci_var_vec::get_ivec() const { return truncate(value); }
 REFUSE(sci_var_vec, itpp::imat, get_imat)
 double sci_var_vec::get_double() const { return only_element(value, LEN_MSG(sci_var_vec, get_double)); }
-itpp::vec sci_var_vec::get_vec() const { return value; }
+itpp::vec sci_var_vec::get_vec() const { return copy_of(value); }
 REFUSE(sci_var_vec, itpp::mat, get_mat)
 REFUSE_COMPLEX(sci_var_vec)
 
@@ -158,7 +169,7 @@ itpp::ivec sci_var_mat::get_ivec() const { return truncate(row_or_column(value, 
 itpp::imat sci_var_mat::get_imat() const { return truncate(value); }
 double sci_var_mat::get_double() const { return only_element(value, SIZE_MSG(sci_var_mat, get_double)); }
 itpp::vec sci_var_mat::get_vec() const { return row_or_column(value, SIZE_MSG(sci_var_mat, get_vec)); }
-itpp::mat sci_var_mat::get_mat() const { return value; }
+itpp::mat sci_var_mat::get_mat() const { return copy_of(value); }
 REFUSE_COMPLEX(sci_var_mat)
 
 // ---- complex scalar
@@ -174,7 +185,7 @@ REFUSE_BOOL_INT_REAL(sci_var_cvec)
 std::complex<double> sci_var_cvec::get_complex() const {
   return only_element(value, LEN_MSG(sci_var_cvec, get_complex));
 }
-itpp::cvec sci_var_cvec::get_cvec() const { return value; }
+itpp::cvec sci_var_cvec::get_cvec() const { return copy_of(value); }
 REFUSE(sci_var_cvec, itpp::cmat, get_cmat)
 
 // ---- complex matrix
@@ -184,7 +195,7 @@ std::complex<double> sci_var_cmat::get_complex() const {
   return only_element(value, SIZE_MSG(sci_var_cmat, get_complex));
 }
 itpp::cvec sci_var_cmat::get_cvec() const { return row_or_column(value, SIZE_MSG(sci_var_cmat, get_cvec)); }
-itpp::cmat sci_var_cmat::get_cmat() const { return value; }
+itpp::cmat sci_var_cmat::get_cmat() const { return copy_of(value); }
 
 // ---- integer scalar
 SCALAR_SHAPE(sci_var_int, VAR_INT)
@@ -202,7 +213,7 @@ bool sci_var_ivec::get_bool() const { return only_element(value, LEN_MSG(sci_var
 itpp::bvec sci_var_ivec::get_bvec() const { return bits(value); }
 REFUSE(sci_var_ivec, itpp::bmat, get_bmat)
 int sci_var_ivec::get_int() const { return only_element(value, LEN_MSG(sci_var_ivec, get_int)); }
-itpp::ivec sci_var_ivec::get_ivec() const { return value; }
+itpp::ivec sci_var_ivec::get_ivec() const { return copy_of(value); }
 REFUSE(sci_var_ivec, itpp::imat, get_imat)
 REFUSE_REAL_AND_COMPLEX(sci_var_ivec)
 
@@ -213,7 +224,7 @@ itpp::bvec sci_var_imat::get_bvec() const { return bits(row_or_column(value, SIZ
 itpp::bmat sci_var_imat::get_bmat() const { return bit_matrix(value); }
 int sci_var_imat::get_int() const { return only_element(value, SIZE_MSG(sci_var_imat, get_int)); }
 itpp::ivec sci_var_imat::get_ivec() const { return row_or_column(value, SIZE_MSG(sci_var_imat, get_ivec)); }
-itpp::imat sci_var_imat::get_imat() const { return value; }
+itpp::imat sci_var_imat::get_imat() const { return copy_of(value); }
 REFUSE_REAL_AND_COMPLEX(sci_var_imat)
 
 // ---- boolean scalar
@@ -226,18 +237,35 @@ REFUSE_REAL_AND_COMPLEX(sci_var_bool)
 
 // ---- boolean vector
 VECTOR_SHAPE(sci_var_bvec, VAR_BVEC)
-bool sci_var_bvec::get_bool() const { return only_element(value, LEN_MSG(sci_var_bvec, get_bool)) == itpp::bin(1); }
-itpp::bvec sci_var_bvec::get_bvec() const { return value; }
+bool sci_var_bvec::get_bool() const { return bit_is_set(only_element(value, LEN_MSG(sci_var_bvec, get_bool))); }
+itpp::bvec sci_var_bvec::get_bvec() const { return copy_of(value); }
 REFUSE(sci_var_bvec, itpp::bmat, get_bmat)
 REFUSE_INT(sci_var_bvec)
 REFUSE_REAL_AND_COMPLEX(sci_var_bvec)
 
 // ---- boolean matrix
 MATRIX_SHAPE(sci_var_bmat, VAR_BMAT)
-bool sci_var_bmat::get_bool() const { return only_element(value, SIZE_MSG(sci_var_bmat, get_bool)) == itpp::bin(1); }
+bool sci_var_bmat::get_bool() const { return bit_is_set(only_element(value, SIZE_MSG(sci_var_bmat, get_bool))); }
 itpp::bvec sci_var_bmat::get_bvec() const { return row_or_column(value, SIZE_MSG(sci_var_bmat, get_bvec)); }
-itpp::bmat sci_var_bmat::get_bmat() const { return value; }
+itpp::bmat sci_var_bmat::get_bmat() const { return copy_of(value); }
 REFUSE_INT(sci_var_bmat)
 REFUSE_REAL_AND_COMPLEX(sci_var_bmat)
+
+namespace {
+template <class V>
+bool recycle_as(sci_var* v) {
+  auto* c = dynamic_cast<V*>(v);
+  if (c) recycle_storage(c->value);
+  return c != nullptr;
+}
+}  // namespace
+
+void release_var(sci_var* v) {
+  if (!v) return;
+  recycle_as<sci_var_vec>(v) || recycle_as<sci_var_cvec>(v) || recycle_as<sci_var_ivec>(v) ||
+      recycle_as<sci_var_bvec>(v) || recycle_as<sci_var_mat>(v) || recycle_as<sci_var_cmat>(v) ||
+      recycle_as<sci_var_imat>(v) || recycle_as<sci_var_bmat>(v);
+  delete v;
+}
 
 }  // namespace SCI

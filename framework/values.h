@@ -6,6 +6,7 @@
 
 #include <itpp/itbase.h>
 
+#include "framework/array_copy.h"
 #include "framework/codes.h"
 #include "framework/errors.h"
 
@@ -73,11 +74,33 @@ TANDREL_SCI_VAR_CLASS(sci_var_bmat, itpp::bmat, )
 #undef TANDREL_SCI_VAR_CLASS
 #undef TANDREL_SCI_VAR_OPERATIONS
 
+namespace detail {
+template <class To, class From>
+void put(To& to, const From& from) {
+  to = from;
+}
+template <class T>
+void put(itpp::Vec<T>& to, const itpp::Vec<T>& from) {
+  assign_copy(to, from);
+}
+template <class T>
+void put(itpp::Mat<T>& to, const itpp::Mat<T>& from) {
+  assign_copy(to, from);
+}
+}  // namespace detail
+
 // A new result value of class V holding v. Blocks return results through these.
 template <class V, class T>
 V* make_var(const T& v) {
+  std::unique_ptr<V> r(new V);
+  detail::put(r->value, v);
+  return r.release();
+}
+// The same for a container the caller gives up: its storage moves into the value, uncopied.
+template <class V, class C>
+V* adopt_var(C& c) {
   auto* r = new V;
-  r->value = v;
+  swap_storage(r->value, c);
   return r;
 }
 inline sci_var* new_int(int v) { return make_var<sci_var_int>(v); }
@@ -92,6 +115,45 @@ inline sci_var* new_mat(const itpp::mat& v) { return make_var<sci_var_mat>(v); }
 inline sci_var* new_cmat(const itpp::cmat& v) { return make_var<sci_var_cmat>(v); }
 inline sci_var* new_imat(const itpp::imat& v) { return make_var<sci_var_imat>(v); }
 inline sci_var* new_bmat(const itpp::bmat& v) { return make_var<sci_var_bmat>(v); }
+inline sci_var* new_vec(itpp::vec&& v) { return adopt_var<sci_var_vec>(v); }
+inline sci_var* new_cvec(itpp::cvec&& v) { return adopt_var<sci_var_cvec>(v); }
+inline sci_var* new_ivec(itpp::ivec&& v) { return adopt_var<sci_var_ivec>(v); }
+inline sci_var* new_bvec(itpp::bvec&& v) { return adopt_var<sci_var_bvec>(v); }
+inline sci_var* new_mat(itpp::mat&& v) { return adopt_var<sci_var_mat>(v); }
+inline sci_var* new_cmat(itpp::cmat&& v) { return adopt_var<sci_var_cmat>(v); }
+inline sci_var* new_imat(itpp::imat&& v) { return adopt_var<sci_var_imat>(v); }
+inline sci_var* new_bmat(itpp::bmat&& v) { return adopt_var<sci_var_bmat>(v); }
+
+// Reading an argument as container kind C without a copy where none is needed: the value's
+// own container when the value already is of that kind (the conversion would return an
+// identical copy), else the conversion's result, kept in scratch. The same elements, the
+// same failures as the conversion.
+template <class C> struct own_kind;
+#define TANDREL_OWN_KIND(container, cls, getter)                          \
+  template <> struct own_kind<container> {                                \
+    using type = cls;                                                     \
+    static container convert(const sci_var& v) { return v.getter(); }     \
+  };
+TANDREL_OWN_KIND(itpp::vec, sci_var_vec, get_vec)
+TANDREL_OWN_KIND(itpp::mat, sci_var_mat, get_mat)
+TANDREL_OWN_KIND(itpp::cvec, sci_var_cvec, get_cvec)
+TANDREL_OWN_KIND(itpp::cmat, sci_var_cmat, get_cmat)
+TANDREL_OWN_KIND(itpp::ivec, sci_var_ivec, get_ivec)
+TANDREL_OWN_KIND(itpp::imat, sci_var_imat, get_imat)
+TANDREL_OWN_KIND(itpp::bvec, sci_var_bvec, get_bvec)
+TANDREL_OWN_KIND(itpp::bmat, sci_var_bmat, get_bmat)
+#undef TANDREL_OWN_KIND
+
+template <class C>
+const C& read_view(const sci_var& v, C& scratch) {
+  if (auto* own = dynamic_cast<const typename own_kind<C>::type*>(&v)) return own->value;
+  C converted = own_kind<C>::convert(v);
+  swap_storage(scratch, converted);
+  return scratch;
+}
+
+// Deletes a value, keeping the storage of a vector or matrix for the next value of its size.
+void release_var(sci_var* v);
 
 // Truncation toward zero of a real number to a 32-bit integer. Numbers outside the range
 // (and NaN) give INT_MIN, as the x86 conversion instruction does, instead of undefined behaviour.

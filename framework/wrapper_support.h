@@ -17,10 +17,14 @@ namespace SCI {
 // output element is the held value after that. Returns the output vector.
 template <class T, class Step>
 itpp::Vec<T> run_clocked(const itpp::bvec& ce, T& held, Step&& step) {
-  itpp::Vec<T> y(ce.size());
-  for (int i = 0; i < ce.size(); ++i) {
-    if (ce(i) == itpp::bin(1)) held = step(i);
-    y(i) = held;
+  const int n = ce.size();
+  itpp::Vec<T> y;
+  size_for_overwrite(y, n);
+  const itpp::bin* clock = ce._data();
+  T* out = y._data();
+  for (int i = 0; i < n; ++i) {
+    if (bit_is_set(clock[i])) held = step(i);
+    out[i] = held;
   }
   return y;
 }
@@ -30,16 +34,21 @@ itpp::Vec<T> run_clocked(const itpp::bvec& ce, T& held, Step&& step) {
 template <class T>
 void set_output_row(itpp::Mat<T>& y, int i, const itpp::Vec<T>& row) {
   if (row.size() != y.cols()) raise_itpp_error("Mat<>::set_row(): Wrong size of input vector");
-  y.set_row(i, row);
+  const int rows = y.rows(), cols = y.cols();
+  const T* from = row._data();
+  T* to = y._data() + i;
+  for (int j = 0; j < cols; ++j) to[static_cast<std::size_t>(rows) * j] = from[j];
 }
 
 // The hold rule for one output row of width columns per clock: where ce(i) is 1,
 // held := step(i); every row is the held output after that.
 template <class T, class Step>
 itpp::Mat<T> run_clocked_rows(const itpp::bvec& ce, int width, itpp::Vec<T>& held, Step&& step) {
-  itpp::Mat<T> y(ce.size(), width);
+  itpp::Mat<T> y;
+  size_for_overwrite(y, ce.size(), width);
+  const itpp::bin* clock = ce._data();
   for (int i = 0; i < ce.size(); ++i) {
-    if (ce(i) == itpp::bin(1)) held = step(i);
+    if (bit_is_set(clock[i])) held = step(i);
     set_output_row(y, i, held);
   }
   return y;

@@ -33,7 +33,8 @@ template <class T>
 itpp::Vec<T> gain_offset_stage<T>::process(const itpp::bvec& ce, const itpp::Vec<T>& x) {
   if (ce.size() != x.size()) throw sim_exception(texts<T>::amp_size, x.size());
   // Product first, then the offset; the sum is the same in either order.
-  return SCI::run_clocked(ce, y, [&](int i) { return offset + product(gain, x(i)); });
+  const T* in = x._data();
+  return SCI::run_clocked(ce, y, [&](int i) { return offset + product(gain, in[i]); });
 }
 
 template <class T>
@@ -41,7 +42,10 @@ itpp::Vec<T> two_signal_mixer<T>::process(const itpp::bvec& ce, const itpp::Mat<
   if (x.rows() != ce.size()) throw sim_exception(texts<T>::mix_rows, x.rows());
   // IT++ keeps no column count for a matrix without rows, so an empty stream passes.
   if (x.rows() > 0 && x.cols() != 2) throw sim_exception(texts<T>::mix_cols, x.cols());
-  return SCI::run_clocked(ce, y, [&](int i) { return product(x(i, 0), x(i, 1)); });
+  // Column-major: the first signal's column, then the second's.
+  const T* first = x._data();
+  const T* second = first + x.rows();
+  return SCI::run_clocked(ce, y, [&](int i) { return product(first[i], second[i]); });
 }
 
 template class gain_offset_stage<double>;

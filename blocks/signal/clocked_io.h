@@ -5,17 +5,22 @@
 // makes a new output. Both may fire in one row, the write first, so a sample written in a row
 // already takes part in that row's output.
 
-#include <itpp/itbase.h>
+#include "framework/array_copy.h"
 
 namespace SIM {
 
 template <class T, class Write, class Read>
 itpp::Vec<T> run_clocked_io(const itpp::bmat& ceio, T& held, Write&& write, Read&& read) {
-  itpp::Vec<T> out(ceio.rows());
-  for (int i = 0; i < ceio.rows(); ++i) {
-    if (ceio(i, 0) == itpp::bin(1)) write(i);
-    if (ceio(i, 1) == itpp::bin(1)) held = read(i);
-    out(i) = held;
+  const int n = ceio.rows();
+  itpp::Vec<T> out(n);
+  // Column-major: the input clocks, then the output clocks.
+  const itpp::bin* in_clock = ceio._data();
+  const itpp::bin* out_clock = in_clock + n;
+  T* y = out._data();
+  for (int i = 0; i < n; ++i) {
+    if (SCI::bit_is_set(in_clock[i])) write(i);
+    if (SCI::bit_is_set(out_clock[i])) held = read(i);
+    y[i] = held;
   }
   return out;
 }

@@ -9,8 +9,9 @@ namespace SIM {
 
 itpp::cvec ejp::process(const itpp::bvec& ce, const itpp::vec& x) {
   if (ce.size() != x.size()) throw sim_exception("ejp::process - ce.size <> x.size()", x.size());
+  const double* phase = x._data();
   return SCI::run_clocked(ce, y, [&](int i) {
-    double a = x(i) * 6.283185307179586;
+    double a = phase[i] * 6.283185307179586;
     return std::complex<double>(std::cos(a), std::sin(a));
   });
 }
@@ -19,8 +20,10 @@ itpp::cvec ap2iq::process(const itpp::bvec& ce, const itpp::mat& x) {
   if (x.rows() != ce.size()) throw sim_exception("ap2iq::process - ce.size <> x.rows()", x.rows());
   // IT++ keeps no column count for a matrix without rows, so an empty stream passes.
   if (x.rows() > 0 && x.cols() != 2) throw sim_exception("ap2iq::process - x.cols <> 2", x.cols());
+  const double* amplitudes = x._data();
+  const double* phases = amplitudes + x.rows();
   return SCI::run_clocked(ce, y, [&](int i) {
-    double amplitude = x(i, 0), phase = x(i, 1);
+    double amplitude = amplitudes[i], phase = phases[i];
     return std::complex<double>(amplitude * std::cos(phase), amplitude * std::sin(phase));
   });
 }
@@ -36,9 +39,11 @@ itpp::mat iq2ap::process(const itpp::bvec& ce, const itpp::cvec& x) {
     if (ce(0) == itpp::bin(1) && y.size() < 2) raise_itpp_error("Vec<>::operator(): Index out of range");
     raise_itpp_error("Mat<>::set_row(): Wrong size of input vector");
   }
+  const std::complex<double>* in = x._data();
+  double* row = y._data();
   return SCI::run_clocked_rows(ce, 2, y, [&](int i) -> const itpp::vec& {
-    y(0) = std::hypot(x(i).real(), x(i).imag());
-    y(1) = std::atan2(x(i).imag(), x(i).real());
+    row[0] = std::hypot(in[i].real(), in[i].imag());
+    row[1] = std::atan2(in[i].imag(), in[i].real());
     return y;
   });
 }

@@ -17,8 +17,10 @@ std::int64_t counts_per_cycle(int n) { return static_cast<std::int64_t>(std::lde
 // A NaN passes neither clamp and would reach the accumulator (undefined as an integer,
 // sticky as a double). Refused before anything changes; info is the sample's index.
 void refuse_nan_increment(const itpp::bvec& ce, const itpp::vec& x, const char* msg) {
+  const itpp::bin* clock = ce._data();
+  const double* in = x._data();
   for (int i = 0; i < ce.size(); ++i)
-    if (ce(i) == itpp::bin(1) && std::isnan(x(i))) throw sim_exception(msg, i);
+    if (SCI::bit_is_set(clock[i]) && std::isnan(in[i])) throw sim_exception(msg, i);
 }
 
 itpp::vec zero_row() { return itpp::zeros(2); }
@@ -54,14 +56,17 @@ itpp::mat nco::process(const itpp::bvec& ce, const itpp::vec& x) {
   if (ce.size() != x.size()) throw sim_exception("nco::process - ce.size <> x.size()", x.size());
   refuse_nan_increment(ce, x, "nco::process - invalid x ");
   // The step updates y in place and hands it back, so no sample allocates.
+  // y is the held row; the step writes it in place through its data pointer.
+  const double* in = x._data();
+  double* row = y._data();
   return SCI::run_clocked_rows(ce, 2, y, [&](int i) -> const itpp::vec& {
     std::int64_t inc;
-    if (x(i) >= 1)
+    if (in[i] >= 1)
       inc = M - 1;
-    else if (x(i) <= -1)
+    else if (in[i] <= -1)
       inc = 1 - M;
     else
-      inc = static_cast<std::int64_t>(static_cast<double>(M) * x(i));
+      inc = static_cast<std::int64_t>(static_cast<double>(M) * in[i]);
     acc += inc;
     double w = 0;
     if (acc >= M) {
@@ -71,8 +76,8 @@ itpp::mat nco::process(const itpp::bvec& ce, const itpp::vec& x) {
       acc += M;
       w = -1;
     }
-    y(0) = w;
-    y(1) = static_cast<double>(acc) / static_cast<double>(M);
+    row[0] = w;
+    row[1] = static_cast<double>(acc) / static_cast<double>(M);
     return y;
   });
 }
@@ -97,14 +102,16 @@ void vco::set_output(const itpp::vec& v) {
 itpp::mat vco::process(const itpp::bvec& ce, const itpp::vec& x) {
   if (ce.size() != x.size()) throw sim_exception("vco::process - ce.size <> x.size()", x.size());
   refuse_nan_increment(ce, x, "vco::process - invalid x ");
+  const double* in = x._data();
+  double* row = y._data();
   return SCI::run_clocked_rows(ce, 2, y, [&](int i) -> const itpp::vec& {
     double inc;
-    if (x(i) >= 1)
+    if (in[i] >= 1)
       inc = C;
-    else if (x(i) <= -1)
+    else if (in[i] <= -1)
       inc = -C;
     else
-      inc = x(i);
+      inc = in[i];
     acc = inc + acc;
     double w = 0;
     if (acc >= 1) {
@@ -114,8 +121,8 @@ itpp::mat vco::process(const itpp::bvec& ce, const itpp::vec& x) {
       acc = acc + 1;
       w = -1;
     }
-    y(0) = w;
-    y(1) = acc;
+    row[0] = w;
+    row[1] = acc;
     return y;
   });
 }

@@ -5,6 +5,7 @@
 // of a block share one wrapper template.
 
 #include <complex>
+#include <utility>
 
 #include "framework/values.h"
 
@@ -29,6 +30,8 @@ inline sci_var* new_value(double v) { return new_double(v); }
 inline sci_var* new_value(std::complex<double> v) { return new_complex(v); }
 inline sci_var* new_value(const itpp::vec& v) { return new_vec(v); }
 inline sci_var* new_value(const itpp::cvec& v) { return new_cvec(v); }
+inline sci_var* new_value(itpp::vec&& v) { return new_vec(std::move(v)); }
+inline sci_var* new_value(itpp::cvec&& v) { return new_cvec(std::move(v)); }
 
 }  // namespace SCI
 

@@ -26,8 +26,10 @@ sci_var* sci_amp::get(int param) {
 void sci_amp::exec(int) { refuse_code("sci_amp::exec - unknown command"); }
 
 sci_var* sci_amp::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();  // the clock enable's conversion error comes first
-  return new_vec(process(clocks, x->get_vec()));
+  itpp::bvec ce_copy;
+  itpp::vec x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_vec(process(clocks, read_view(*x, x_copy)));
 }
 
 void sci_amp_x::set(int param, sci_var* v) {
@@ -52,8 +54,10 @@ sci_var* sci_amp_x::get(int param) {
 void sci_amp_x::exec(int) { refuse_code("sci_amp_x::exec - unknown command"); }
 
 sci_var* sci_amp_x::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();
-  return new_cvec(process(clocks, x->get_cvec()));
+  itpp::bvec ce_copy;
+  itpp::cvec x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_cvec(process(clocks, read_view(*x, x_copy)));
 }
 
 void sci_mix::set(int param, sci_var* v) {
@@ -74,8 +78,10 @@ sci_var* sci_mix::get(int param) {
 void sci_mix::exec(int) { refuse_code("sci_mix::exec - unknown command"); }
 
 sci_var* sci_mix::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();
-  return new_vec(process(clocks, x->get_mat()));
+  itpp::bvec ce_copy;
+  itpp::mat x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_vec(process(clocks, read_view(*x, x_copy)));
 }
 
 void sci_mix_x::set(int param, sci_var* v) {
@@ -96,8 +102,10 @@ sci_var* sci_mix_x::get(int param) {
 void sci_mix_x::exec(int) { refuse_code("sci_mix_x::exec - unknown command"); }
 
 sci_var* sci_mix_x::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();
-  return new_cvec(process(clocks, x->get_cmat()));
+  itpp::bvec ce_copy;
+  itpp::cmat x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_cvec(process(clocks, read_view(*x, x_copy)));
 }
 
 }  // namespace SCI

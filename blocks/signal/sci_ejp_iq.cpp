@@ -22,8 +22,10 @@ sci_var* sci_ejp::get(int param) {
 void sci_ejp::exec(int) { refuse_code("sci_ejp::exec - unknown command"); }
 
 sci_var* sci_ejp::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();  // the clock enable's conversion error comes first
-  return new_cvec(process(clocks, x->get_vec()));
+  itpp::bvec ce_copy;
+  itpp::vec x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_cvec(process(clocks, read_view(*x, x_copy)));
 }
 
 void sci_ap2iq::set(int param, sci_var* v) {
@@ -45,8 +47,10 @@ sci_var* sci_ap2iq::get(int param) {
 void sci_ap2iq::exec(int) { refuse_code("sci_ap2iq::exec - unknown command"); }
 
 sci_var* sci_ap2iq::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();
-  return new_cvec(process(clocks, x->get_mat()));
+  itpp::bvec ce_copy;
+  itpp::mat x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_cvec(process(clocks, read_view(*x, x_copy)));
 }
 
 void sci_iq2ap::set(int param, sci_var* v) {
@@ -67,8 +71,10 @@ sci_var* sci_iq2ap::get(int param) {
 void sci_iq2ap::exec(int) { refuse_code("sci_iq2ap::exec - unknown command"); }
 
 sci_var* sci_iq2ap::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();
-  return new_mat(process(clocks, x->get_cvec()));
+  itpp::bvec ce_copy;
+  itpp::cvec x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_mat(process(clocks, read_view(*x, x_copy)));
 }
 
 }  // namespace SCI

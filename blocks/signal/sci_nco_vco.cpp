@@ -27,8 +27,10 @@ sci_var* sci_nco::get(int param) {
 void sci_nco::exec(int) { refuse_code("sci_nco::exec - unknown command"); }
 
 sci_var* sci_nco::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();  // the clock enable's conversion error comes first
-  return new_mat(process(clocks, x->get_vec()));
+  itpp::bvec ce_copy;
+  itpp::vec x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_mat(process(clocks, read_view(*x, x_copy)));
 }
 
 void sci_vco::set(int param, sci_var* v) {
@@ -51,8 +53,10 @@ sci_var* sci_vco::get(int param) {
 void sci_vco::exec(int) { refuse_code("sci_vco::exec - unknown command"); }
 
 sci_var* sci_vco::proc(sci_var* ce, sci_var* x) {
-  itpp::bvec clocks = ce->get_bvec();
-  return new_mat(process(clocks, x->get_vec()));
+  itpp::bvec ce_copy;
+  itpp::vec x_copy;  // filled only where a conversion is needed
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_mat(process(clocks, read_view(*x, x_copy)));
 }
 
 }  // namespace SCI

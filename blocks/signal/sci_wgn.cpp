@@ -26,7 +26,10 @@ sci_var* sci_wgn::get(int param) {
 // The noise sources' exec text has no "sci_" prefix.
 void sci_wgn::exec(int) { refuse_code("wgn::exec - unknown command"); }
 
-sci_var* sci_wgn::gen(sci_var* ce) { return new_vec(generate(ce->get_bvec())); }
+sci_var* sci_wgn::gen(sci_var* ce) {
+  itpp::bvec ce_copy;
+  return new_vec(generate(read_view(*ce, ce_copy)));
+}
 
 void sci_wgn_x::set(int param, sci_var* v) {
   switch (param) {
@@ -49,6 +52,9 @@ sci_var* sci_wgn_x::get(int param) {
 
 void sci_wgn_x::exec(int) { refuse_code("wgn_x::exec - unknown command"); }
 
-sci_var* sci_wgn_x::gen(sci_var* ce) { return new_cvec(generate(ce->get_bvec())); }
+sci_var* sci_wgn_x::gen(sci_var* ce) {
+  itpp::bvec ce_copy;
+  return new_cvec(generate(read_view(*ce, ce_copy)));
+}
 
 }  // namespace SCI

@@ -1,0 +1,127 @@
+"""Blocks driven through libtandrel_capi from Python, side by side with numpy and scipy.
+
+Usage: /usr/bin/python3 bench/compare.py BUILD_DIR
+
+Each row times one call on a whole stream (all clocks enabled), best of several runs, with the
+inputs prepared beforehand as a streaming host keeps them, and compares it with what a user
+would otherwise run on the same data.
+"""
+
+import ctypes
+import os
+import sys
+import time
+
+import numpy as np
+import scipy.signal
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+import tandrel_host as th  # noqa: E402
+
+SCI_SIZE, SCI_TAPS, SCI_GAIN, SCI_OFFSET = 1, 4, 21, 22
+SCI_COFDM_NFFT, SCI_COFDM_CP = 30, 31
+AMP, FIR, QAM_DEM, SRC, COFDM_MOD = 17, 1, 8, 30, 33
+
+
+def best_time(fn, repeats=7):
+    fn()  # warm up: first-touch page faults and plan making are not the steady state
+    best = float("inf")
+    for _ in range(repeats):
+        t0 = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - t0)
+    return best
+
+
+class Bench:
+    def __init__(self, build_dir):
+        self.host = th.Host(th.find_library(build_dir))
+        self.lib = self.host.lib
+        # Terse: the library prints a trace line per create and destroy.
+
+    def block(self, block_type, settings):
+        h = self.host.create(block_type)
+        for param, value in settings:
+            self.host.set(h, param, value)
+        return h
+
+    def proc_call(self, h, ce, x, code=None):
+        """A timed call: the records are built once, the allocator's buffers are dropped after."""
+        ce_var, ce_keep = th.record(th.clock(ce), th.VAR_BVEC)
+        x_var, x_keep = th.record(x, code)
+        allocations = self.host.allocations
+
+        def call():
+            self.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
+            allocations.clear()
+
+        call.keep = (ce_keep, x_keep)
+        return call
+
+
+def rate(n, seconds):
+    return n / seconds / 1e6
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    b = Bench(sys.argv[1])
+    rng = np.random.default_rng(1)
+    rows = []
+
+    n = 10**6
+    x = rng.uniform(-1, 1, n)
+    ce = np.ones(n, dtype=bool)
+    h = b.block(AMP, [(SCI_GAIN, 2.0), (SCI_OFFSET, 0.5)])
+    ours = best_time(b.proc_call(h, ce, x))
+    peer = best_time(lambda: 2.0 * x + 0.5)
+    rows.append(("amp, real, 10^6", rate(n, ours), "numpy a*x+b", rate(n, peer), "M samples/s"))
+
+    for taps in (8, 64, 256):
+        t = rng.uniform(-1, 1, taps)
+        h = b.block(FIR, [(SCI_TAPS, t)])
+        ours = best_time(b.proc_call(h, ce, x), repeats=3)
+        peer = best_time(lambda: scipy.signal.lfilter(t, [1.0], x), repeats=3)
+        rows.append(("fir, %d taps, 10^6" % taps, rate(n, ours), "scipy.signal.lfilter", rate(n, peer), "M samples/s"))
+
+    nfft, cp, nrows = 256, 16, 2000
+    carriers = rng.uniform(-1, 1, (nrows, nfft)) + 1j * rng.uniform(-1, 1, (nrows, nfft))
+    h = b.block(COFDM_MOD, [(SCI_COFDM_NFFT, nfft), (SCI_COFDM_CP, cp)])
+    ours = best_time(b.proc_call(h, np.ones(nrows, dtype=bool), carriers))
+    peer = best_time(lambda: np.fft.ifft(carriers, axis=1))
+    rows.append(("cofdm_mod, NFFT 256 CP 16, 2000 rows", nrows / ours / 1e3, "numpy.fft.ifft over the rows",
+                 nrows / peer / 1e3, "k rows/s"))
+
+    m = 2 * 10**5
+    points = rng.uniform(-3, 3, m) + 1j * rng.uniform(-3, 3, m)
+    h = b.block(QAM_DEM, [(SCI_SIZE, 16)])
+    ours = best_time(b.proc_call(h, np.ones(m, dtype=bool), points))
+    rows.append(("qam_dem, 16, 2x10^5", rate(m, ours), "", None, "M samples/s"))
+
+    xt = np.column_stack([rng.uniform(-1, 1, m), (np.arange(m) % 4) * 0.25])
+    h = b.block(SRC, [(SCI_SIZE, 8)])
+    ceio = np.ones((m, 2), dtype=bool)
+    ce_var, ce_keep = th.record(ceio, th.VAR_BMAT)
+    x_var, x_keep = th.record(xt)
+
+    def src_call():
+        b.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
+        b.host.allocations.clear()
+
+    ours = best_time(src_call, repeats=3)
+    rows.append(("src, 8, 2x10^5", rate(m, ours), "", None, "M samples/s"))
+
+    sys.stdout.flush()
+    print()
+    print("| work | this library | peer | peer rate | ratio | unit |")
+    print("|---|---|---|---|---|---|")
+    for work, mine, peer_name, theirs, unit in rows:
+        if theirs is None:
+            print("| %s | %.3g | | | | %s |" % (work, mine, unit))
+        else:
+            print("| %s | %.3g | %s | %.3g | %.2f | %s |" % (work, mine, peer_name, theirs, mine / theirs, unit))
+
+
+if __name__ == "__main__":
+    main()
