@@ -402,3 +402,22 @@ TEST(Cofdm, OwnScaleMultipliesEveryRow) {
     EXPECT_EQ(m.get(SCI_COFDM_SYMBOL)->get_cvec(), own * ref.modulate(x.get_row(0)));
   }
 }
+
+// After a refused NFFT or CP the fields no longer match the pair IT++ keeps: an enabled row
+// fails (no whole number of symbols, or a symbol of another length than the row), and no part
+// of a row is returned.
+TEST(Cofdm, EnabledRowsAfterARefusedSizeFail) {
+  struct refusal {
+    int type, code, value, width;
+  };
+  const std::vector<refusal> cases = {
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_NFFT, 97, 97},      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_CP, 65, 64},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_NFFT, 97, 97 + 16}, {SCI_BLOCK_COFDM_DEM, SCI_COFDM_CP, 65, 64 + 65},
+  };
+  for (const refusal& c : cases) {
+    block b(c.type);
+    b.set(SCI_COFDM_NFFT, 64);
+    EXPECT_EQ(b.try_set(c.code, c.value).flag, -1);
+    expect_crash(b.try_proc(itpp::bvec("1"), random_rows(1, c.width, 5)), proc_crash);
+  }
+}
