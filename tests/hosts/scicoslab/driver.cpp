@@ -179,7 +179,7 @@ outcome interpreter::call_number(int number, const std::vector<variable>& inputs
   host_word(host_call_record, HOST_CALL_INPUTS_BYTE) = input_count;
   host_word(host_output_slots, HOST_OUTPUT_SLOT_BYTE) = 0;
 
-  out.printed = capture_stdout([&] { gate_(); });
+  out.printed = capture_stdout([&] { out.entry_returned = gate_(); });
 
   out.inputs_left = host_word(host_call_record, HOST_CALL_INPUTS_BYTE);
   out.output_position = host_word(host_output_slots, HOST_OUTPUT_SLOT_BYTE);

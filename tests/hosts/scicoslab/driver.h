@@ -47,7 +47,9 @@ struct SCICOSLAB_HOST_API outcome {
   int output_position = 0;      // position returned as output 1; 0: none
   std::optional<variable> output;
   std::vector<std::string> names_called;  // names host_gateway_caller received
+  std::vector<int> returned;    // what each called function returned to host_gateway_caller
   int inputs_left = 0;          // input count in the call record after the call
+  int entry_returned = -1;      // what sci_gate_function_ returned
 };
 
 class SCICOSLAB_HOST_API interpreter {

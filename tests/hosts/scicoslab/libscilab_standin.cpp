@@ -215,7 +215,9 @@ int host_create_handle(int* position, const char* type, int* rows, int* cols, vo
 
 int host_gateway_caller(char* name, host_gateway_function function) {
   detail::current().out->names_called.emplace_back(name);
-  return function(name);
+  int returned = function(name);
+  detail::current().out->returned.push_back(returned);
+  return returned;
 }
 
 void host_print(const char* fmt, ...) {

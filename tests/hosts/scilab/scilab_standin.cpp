@@ -109,7 +109,8 @@ int make_output(const char* entry, void* ctx, int position, int rows, int cols, 
   if (!context_ok(ctx)) return API_ERR_CONTEXT;
   if (int n = injected(entry)) return n;
   session& s = current();
-  if (position <= s.input_count) return API_ERR_POSITION;
+  // Scilab 5 makes a function's outputs at the next free positions after its inputs.
+  if (position != s.input_count + 1) return API_ERR_POSITION;
   if (rows < 0 || cols < 0) return API_ERR_TYPE;
   std::size_t elements = static_cast<std::size_t>(rows) * cols * (proto.complex ? 2 : 1);
   if (elements > s.capacity - s.used) return API_ERR_STACK_FULL;
@@ -247,6 +248,7 @@ call_result interpreter::call_number(int function_number, std::vector<value> inp
 
   s.result.entry_returned = returned;
   s.result.input_count = s.input_count;
+  s.result.output_position = s.output_position;
   if (!s.result.error_number && s.output_position > 0) {
     auto it = s.stack.find(s.output_position);
     if (it != s.stack.end()) s.result.output = *it->second;
@@ -271,6 +273,7 @@ com_record com_ = {};
 int* getNbInputArgument(void*) { return &current().input_count; }
 
 static int check_count(const char* what, int count, int min, int max) {
+  event(std::string("check ") + what + " " + std::to_string(min) + " " + std::to_string(max));
   if (count >= min && count <= max) return 1;
   Scierror(77, "%s: Wrong number of %s argument(s): %d to %d expected.\n", pvApiCtx ? pvApiCtx->pstName : "?", what,
            min, max);
@@ -417,8 +420,8 @@ SciErr allocMatrixOfBoolean(void* ctx, int position, int rows, int cols, int** d
   return api_error(0);
 }
 
-int printError(SciErr* err, int) {
-  event("printError " + std::to_string(err->iErr));
+int printError(SciErr* err, int iLastError) {
+  event("printError " + std::to_string(err->iErr) + " " + std::to_string(iLastError));
   current().result.console += "API Error: " + std::to_string(err->iErr) + "\n";
   return 0;
 }
@@ -431,6 +434,7 @@ int sci_gateway(char* fname, GT F) {
 }
 
 void* MyHeapAlloc(size_t size, const char* file, int line) {
+  if (injected("MyHeapAlloc")) return nullptr;
   current().heap.push_back({size, file ? file : "", line});
   return std::malloc(size);
 }
