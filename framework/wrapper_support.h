@@ -3,6 +3,7 @@
 
 // Plumbing the block wrappers share: unknown-code errors and the clocked hold rule.
 
+#include <cstring>
 #include <memory>
 
 #include "framework/block.h"
@@ -22,6 +23,11 @@ itpp::Vec<T> run_clocked(const itpp::bvec& ce, T& held, Step&& step) {
   size_for_overwrite(y, n);
   const itpp::bin* clock = ce._data();
   T* out = y._data();
+  if (n > 0 && !std::memchr(bit_bytes(clock), 0, static_cast<std::size_t>(n))) {
+    // Every clock enabled: the same steps, without a test per clock.
+    for (int i = 0; i < n; ++i) out[i] = held = step(i);
+    return y;
+  }
   for (int i = 0; i < n; ++i) {
     if (bit_is_set(clock[i])) held = step(i);
     out[i] = held;

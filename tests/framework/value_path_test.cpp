@@ -60,6 +60,8 @@ TEST(ValuePath, StreamedChunksOfOneSizeStayApart) {
     itpp::vec expected(1000);
     for (int i = 0; i < 1000; ++i) expected(i) = 2.0 * x(i) + 0.5;
     EXPECT_EQ(amp.proc(itpp::bvec(itpp::ones_b(1000)), x)->get_vec(), expected) << seed;
+    // A wholly enabled chunk leaves its last output held.
+    EXPECT_EQ(amp.proc(itpp::bvec("0 0"), itpp::vec("9 9"))->get_vec(), itpp::vec(2) = expected(999)) << seed;
   }
 }
 
