@@ -188,12 +188,15 @@ var_struct sci_if_proc(void* p_sci, var_struct* p_s_ce, var_struct* p_s_x) {
   return var_struct_y;
 }
 
+// A missing record describes no value: copying or deleting it does nothing.
 void sci_if_copy_var(var_struct* p_s_v) {
+  if (!p_s_v) return;
   guarded_step("sci_if_copy_var::push() thrown sci_exception :", -1, "sci_if_copy_var::push() CRASHED !!!", -1,
                [&] { pop(p_s_v); });
 }
 
 void sci_if_delete_var(var_struct* p_s_v) {
+  if (!p_s_v) return;
   guarded_step("sci_if_delete_var::delete thrown sci_exception :", -1, "sci_if_delete_var::delete CRASHED !!!", -1,
                [&] {
                  if (p_s_v->p_var) discard(p_s_v->p_var);

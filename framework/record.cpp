@@ -153,6 +153,7 @@ void copy_out(var_struct& s) {
 }  // namespace
 
 SCI::sci_var* create_var(var_struct* p_s_v) {
+  if (!p_s_v) throw sci_exception("create_var - null record", 0);
   const var_struct& s = *p_s_v;
   switch (s.sci_type) {
     case VAR_DOUBLE: return build<sci_var_double>(s, true, false);

@@ -1,20 +1,26 @@
 #include "blocks/comm/bert.h"
 
+#include "blocks/comm/bit_storage.h"
 #include "framework/wrapper_support.h"
 
 namespace SIM {
 
+// The three models change together or not at all: every check and allocation comes first.
 void bert::set_symbol_size(int w) {
-  // Both registers have the same length, so either both refuse or neither does.
-  lsrx.set_symbol_size(w);
-  lsry.set_symbol_size(w);
-  generator.set_symbol_size(w);
+  lsrx.check_symbol_size(w);
+  lsry.check_symbol_size(w);
+  generator.check_symbol_size(w);
+  itpp::bvec zeros_x = zero_bits(w), zeros_y = zero_bits(w), zeros_g = zero_bits(w);
+  lsrx.adopt_symbol_size(w, zeros_x);
+  lsry.adopt_symbol_size(w, zeros_y);
+  generator.adopt_symbol_size(w, zeros_g);
   symbol_size = w;
 }
 
 void bert::set_length(int l) {
-  lsrx.set_length(l);
-  lsry.set_length(l);
+  lsr::length_change x = lsr::make_length(l), y = lsr::make_length(l);
+  lsrx.adopt_length(x);
+  lsry.adopt_length(y);
 }
 
 void bert::set_threshold(const itpp::ivec& t) {
@@ -171,17 +177,22 @@ void bert::step(const itpp::bmat& x, int i) {
       generate();
       window_distance();
       const int e = symbol_errors(x, i);
-      cnt_bits += w;
-      cnt_errors += e;
-      acc_bits += w;
-      acc_errors += e;
+      add_saturating(cnt_bits, w);
+      add_saturating(cnt_errors, e);
+      add_saturating(acc_bits, w);
+      add_saturating(acc_errors, e);
       if (metrics > thr[1]) fsm = checking;
       break;
     }
   }
 }
 
+// Long runs pass 2^31 bits: a count stops at the largest int rather than wrap.
+void bert::add_saturating(int& count, int n) { count = n > INT_MAX - count ? INT_MAX : count + n; }
+
 itpp::ivec bert::process(const itpp::bvec& ce, const itpp::bmat& x) {
+  // An empty chunk arrives as 0 x 0, so the column check below would refuse it.
+  if (ce.size() == 0 && x.rows() == 0) return itpp::ivec();
   if (symbol_size <= 0) throw sim_exception(" bert::process - symbol_size <= 0 ", symbol_size);
   if (x.cols() != symbol_size) throw sim_exception(" bert::process - x.cols() != symbol_size ", x.cols() - symbol_size);
   if (x.rows() != ce.size()) throw sim_exception(" bert::process - x.rows() != ce.length() ", x.rows() - ce.size());

@@ -45,6 +45,7 @@ class bert {
   static constexpr int no_symbol_size = 0;     // valid sizes are >= 1
   static constexpr int no_adr = -1;            // valid addresses are 0 ... 2
 
+  static void add_saturating(int& count, int n);
   void step(const itpp::bmat& x, int i);
   void receive(const itpp::bmat& x, int i) { lsrx.shift_row(x, i); }
   void generate();
@@ -58,10 +59,15 @@ class bert {
   lsr lsrx;
   lsr lsry;
   lfsr generator;
+
+ protected:
+  // Reaching the 32-bit limit takes 2^31 bits; a test starts the counts near it instead.
   int cnt_bits = 0;
   int cnt_errors = 0;
   int acc_bits = 0;
   int acc_errors = 0;
+
+ private:
   int sync_count = 0;
   int fill_count = 0;
   int thr[3] = {0, 0, 0};

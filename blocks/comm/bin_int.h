@@ -12,7 +12,7 @@ class int2bin {
  public:
   void set_symbol_size(int w);
   void set_msb_flag(bool f) { msb_flag = f; }
-  void set_output(const itpp::bvec& v) { output = v; }
+  void set_output(const itpp::bvec& v);
   int get_symbol_size() const;
   bool get_msb_flag() const { return msb_flag; }
   itpp::bvec get_output() const { return output; }

@@ -1,5 +1,6 @@
 #include "blocks/comm/binbuff.h"
 
+#include "blocks/comm/bit_storage.h"
 #include "framework/wrapper_support.h"
 
 namespace SIM {
@@ -15,13 +16,19 @@ int binbuff::width(const char* msg) const {
 
 void binbuff::set_size(int n) {
   if (n <= 0) throw sim_exception("binbuff::set_size - bad size", n);
-  Circular_Buffer<itpp::bin>::set_size(n, false);
+  if (n == size()) return;  // the same capacity keeps the contents
+  // IT++'s set_size stores the new capacity and frees before it allocates: a refused
+  // allocation would leave a capacity without storage. A new buffer is made first instead.
+  claim_elements(n);
+  Circular_Buffer<itpp::bin> fresh(n);
+  swap_storage(*this, fresh);
 }
 
 void binbuff::set_symbol_size(int w) {
   if (w <= 0) throw sim_exception("binbuff::set_symbol_size - bad size", w);
+  itpp::bvec zeros = zero_bits(w);
+  swap_storage(output, zeros);
   symbol_size = w;
-  output = itpp::zeros_b(w);
 }
 
 void binbuff::set_output(const itpp::bvec& v) {
@@ -69,7 +76,10 @@ void binbuff::read_symbol() {
 }
 
 itpp::bmat binbuff::generate(const itpp::bvec& ce) {
+  if (ce.size() == 0) return itpp::bmat();
   const int w = width("binbuff::generate - symbol_size not set");
+  if (!fits_element_count(ce.size(), w))
+    throw sim_exception("binbuff::generate - ce.size * symbol_size > 2^31-1", ce.size());
   return SCI::run_clocked_rows(ce, w, output, [&](int) -> const itpp::bvec& {
     try {
       read_symbol();
@@ -83,9 +93,12 @@ itpp::bmat binbuff::generate(const itpp::bvec& ce) {
 
 itpp::bmat binbuff::process(const itpp::bmat& ceio, const itpp::bmat& x) {
   const int n = ceio.rows();
+  // An empty chunk arrives as 0 x 0, so the column check below would refuse it.
+  if (n == 0 && x.rows() == 0) return itpp::bmat();
   if (ceio.cols() != 2) throw sim_exception("binbuff::process - ceio.cols() <> 2 ", ceio.cols());
   if (x.rows() != n) throw sim_exception("binbuff::process - x.rows() <> ceio.rows() ", x.rows());
   const int w = width("binbuff::process - symbol_size not set");
+  if (!fits_element_count(n, w)) throw sim_exception("binbuff::process - ceio.rows * symbol_size > 2^31-1", n);
   itpp::bmat y(n, w);
   for (int i = 0; i < n; ++i) {
     if (ceio(i, 0) == itpp::bin(1)) {

@@ -1,12 +1,17 @@
 #include "blocks/comm/cofdm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "framework/wrapper_support.h"
 
 namespace SIM {
 
 namespace {
+
+using cplx = std::complex<double>;
 
 // Square roots of the two sizes taken separately, then the quotient: the scales are
 // specified to the last digit in this form.
@@ -17,12 +22,128 @@ double root_ratio(long long num, long long den) {
 // NFFT and CP are host-given, so their sum is formed wide: it may pass the int range.
 long long row_length(int nfft, int cp) { return static_cast<long long>(nfft) + cp; }
 
+// IT++'s OFDM takes an odd NFFT but transforms only NFFT-1 carriers and never writes the last
+// sample of a symbol, so an odd size is refused like any pair IT++ cannot use.
+ofdm_pair apply_parameters(itpp::OFDM& ofdm, int nfft, int cp, const char* refusal, int info) {
+  if (nfft % 2 != 0) throw sim_exception(refusal, info);
+  try {
+    ofdm.set_parameters(nfft, cp, 1);
+  } catch (...) {
+    throw sim_exception(refusal, info);
+  }
+  return {nfft, cp, ofdm_norm(nfft, cp)};
+}
+
+// Symbols in a stored vector of len values, each of `unit` values: IT++ refuses a length
+// that is no whole number of them, and the result of k * `width` values must fit an int.
+int whole_symbols(int len, int unit, long long width, const char* failure) {
+  if (len % unit != 0) throw sim_exception(failure, 0);
+  const int k = len / unit;
+  if (k * width > std::numeric_limits<int>::max()) throw sim_exception(failure, 0);
+  return k;
+}
+
+// The transform for n points, or the block's transform failure.
+void ready_transform(dft& t, int n, const char* failure) {
+  try {
+    t.prepare(n);
+  } catch (...) {
+    throw sim_exception(failure, 0);
+  }
+}
+
+// Rows of a column-major matrix pass in tiles: a tile read or written column by column
+// touches each cache line once instead of once per row.
+constexpr int tile_rows = 16;
+
+// A tile row of width cols is cols + 1 long: with a power-of-two width the rows would
+// otherwise share cache sets and evict each other.
+long long tile_stride(int cols) { return static_cast<long long>(cols) + 1; }
+
+// Rows i0 .. i0+n-1 of x into tile, row after row.
+void gather_tile(const itpp::cmat& x, int i0, int n, cplx* tile) {
+  const long long rows = x.rows(), cols = x.cols(), ld = tile_stride(x.cols());
+  const cplx* src = x._data() + i0;
+  for (long long j = 0; j < cols; ++j)
+    for (int r = 0; r < n; ++r) tile[r * ld + j] = src[j * rows + r];
+}
+
+// The n rows of tile into rows i0 .. i0+n-1 of y.
+void scatter_tile(const cplx* tile, int i0, int n, itpp::cmat& y) {
+  const long long rows = y.rows(), cols = y.cols(), ld = tile_stride(y.cols());
+  cplx* dst = y._data() + i0;
+  for (long long j = 0; j < cols; ++j)
+    for (int r = 0; r < n; ++r) dst[j * rows + r] = tile[r * ld + j];
+}
+
+// v := the len values at p, resized only when its length differs.
+void store(itpp::cvec& v, const cplx* p, int len) {
+  if (v.size() != len) v.set_size(len);
+  std::copy(p, p + len, v._data());
+}
+
+// The held output at p as a tile row of cols values; a length other than the row's is
+// IT++'s size error.
+void hold(const itpp::cvec& v, cplx* p, int cols) {
+  if (v.size() != cols) raise_itpp_error("Mat<>::set_row(): Wrong size of input vector");
+  std::copy(v._data(), v._data() + cols, p);
+}
+
+// The hold rule over tiles of rows: where ce(i) is 1, stored := row i of x and the transform
+// recomputes held; every row of y is held after that.
+//
+// When the rows are exactly one symbol of the pair in use (`direct`), enabled rows go through
+// kernel(in_row, out_row) tile to tile, and stored and held take the last enabled row of each
+// tile: the same values as row by row, without two copies a row. ready() runs once, at the
+// first enabled row, after that row is stored (a failure there leaves the state a row-by-row
+// run would). Otherwise each enabled row runs transform_stored() on the stored row.
+template <class Ready, class Kernel, class Stored>
+void run_rows(const itpp::bvec& ce, const itpp::cmat& x, itpp::cmat& y, itpp::cvec& stored, itpp::cvec& held,
+              bool direct, Ready&& ready, Kernel&& kernel, Stored&& transform_stored) {
+  const int in_cols = x.cols(), out_cols = y.cols();
+  const long long in_ld = tile_stride(in_cols), out_ld = tile_stride(out_cols);
+  std::vector<cplx> in(static_cast<size_t>(tile_rows * in_ld)), out(static_cast<size_t>(tile_rows * out_ld));
+  bool readied = false;
+  for (int i0 = 0; i0 < ce.size(); i0 += tile_rows) {
+    const int n = std::min(tile_rows, ce.size() - i0);
+    gather_tile(x, i0, n, in.data());
+    int last = -1;  // the tile's last enabled row, direct path
+    for (int r = 0; r < n; ++r) {
+      const cplx* in_row = in.data() + r * in_ld;
+      cplx* out_row = out.data() + r * out_ld;
+      if (ce(i0 + r) == itpp::bin(1)) {
+        if (direct) {
+          if (!readied) {
+            store(stored, in_row, in_cols);
+            ready();
+            readied = true;
+          }
+          kernel(in_row, out_row);
+          last = r;
+          continue;
+        }
+        store(stored, in_row, in_cols);
+        transform_stored();
+      } else if (last >= 0) {
+        std::copy(out.data() + last * out_ld, out.data() + last * out_ld + out_cols, out_row);
+        continue;
+      }
+      hold(held, out_row, out_cols);
+    }
+    if (last >= 0) {
+      store(stored, in.data() + last * in_ld, in_cols);
+      store(held, out.data() + last * out_ld, out_cols);
+    }
+    scatter_tile(out.data(), i0, n, y);
+  }
+}
+
 }  // namespace
 
 // ---- modulator
 
 cofdm_mod::cofdm_mod() : NFFT(256), CP(16) {
-  set_parameters(NFFT, CP, 1);
+  in_use = apply_parameters(*this, NFFT, CP, "cofdm_mod::cofdm_mod - bad size", NFFT);
   scale = root_ratio(row_length(NFFT, CP), NFFT);
   carriers = itpp::zeros_c(NFFT);
   symbol = itpp::zeros_c(NFFT + CP);
@@ -30,11 +151,7 @@ cofdm_mod::cofdm_mod() : NFFT(256), CP(16) {
 
 // The field keeps the new size even when IT++ refuses it; scale and IT++ stay as they were.
 void cofdm_mod::update_parameters(int nfft, int cp, const char* refusal, int info) {
-  try {
-    set_parameters(nfft, cp, 1);
-  } catch (...) {
-    throw sim_exception(refusal, info);
-  }
+  in_use = apply_parameters(*this, nfft, cp, refusal, info);
   scale = root_ratio(row_length(NFFT, CP), NFFT);
 }
 
@@ -53,44 +170,55 @@ void cofdm_mod::set_carriers(const itpp::cvec& c) {
   carriers = c;
 }
 
-itpp::cvec cofdm_mod::get_symbol() {
+// symbol := scale x the OFDM symbols of the stored carriers, one per NFFT of them (a stored
+// input of another length than NFFT is still transformed as IT++ would). A failure leaves
+// the symbol as it was.
+void cofdm_mod::modulate_stored() {
+  static const char* const failure = "cofdm_mod::get_symbol - modulataion error";
+  const int n = in_use.nfft, cp = in_use.cp;
+  const int k = whole_symbols(carriers.size(), n, row_length(n, cp), failure);
+  if (k > 0) ready_transform(transform, n, failure);
   try {
-    symbol = scale * modulate(carriers);
+    const int len = k * (n + cp);
+    if (symbol.size() != len) symbol.set_size(len);
   } catch (...) {
-    throw sim_exception("cofdm_mod::get_symbol - modulataion error", 0);
+    throw sim_exception(failure, 0);
   }
+  for (int s = 0; s < k; ++s)
+    modulate_symbol(transform, carriers._data() + static_cast<long long>(s) * n, n, cp, in_use.norm, scale,
+                    symbol._data() + static_cast<long long>(s) * (n + cp));
+}
+
+itpp::cvec cofdm_mod::get_symbol() {
+  modulate_stored();
   return symbol;
 }
 
 itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_mod::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != NFFT) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), row_length(NFFT, CP));
-  for (int i = 0; i < ce.size(); ++i) {
-    if (ce(i) == itpp::bin(1)) {
-      carriers = x.get_row(i);
-      get_symbol();
-    }
-    SCI::set_output_row(y, i, symbol);
-  }
+  if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), row_length(NFFT, CP),
+                                                "cofdm_mod::process - ce.size * (NFFT+CP) too large");
+  const int n = in_use.nfft, cp = in_use.cp;
+  const bool direct = NFFT == n && CP == cp;
+  run_rows(
+      ce, x, y, carriers, symbol, direct, [&] { ready_transform(transform, n, "cofdm_mod::get_symbol - modulataion error"); },
+      [&](const cplx* c, cplx* s) { modulate_symbol(transform, c, n, cp, in_use.norm, scale, s); },
+      [this] { modulate_stored(); });
   return y;
 }
 
 // ---- demodulator
 
 cofdm_dem::cofdm_dem() : NFFT(256), CP(16) {
-  set_parameters(NFFT, CP, 1);
+  in_use = apply_parameters(*this, NFFT, CP, "cofdm_dem::cofdm_dem - bad size", NFFT);
   scale = root_ratio(NFFT, row_length(NFFT, CP));
   symbol = itpp::zeros_c(NFFT + CP);
   carriers = itpp::zeros_c(NFFT);
 }
 
 void cofdm_dem::update_parameters(int nfft, int cp, const char* refusal, int info) {
-  try {
-    set_parameters(nfft, cp, 1);
-  } catch (...) {
-    throw sim_exception(refusal, info);
-  }
+  in_use = apply_parameters(*this, nfft, cp, refusal, info);
   scale = root_ratio(NFFT, row_length(NFFT, CP));
 }
 
@@ -111,26 +239,42 @@ void cofdm_dem::set_symbol(const itpp::cvec& s) {
   symbol = s;
 }
 
-itpp::cvec cofdm_dem::get_carriers() {
+// carriers := scale x the carrier values of the stored symbols, NFFT per NFFT+CP samples. A
+// failure leaves the carriers as they were.
+void cofdm_dem::demodulate_stored() {
+  static const char* const failure = "cofdm_dem::get_carriers - demodulation error";
+  const int n = in_use.nfft, cp = in_use.cp;
+  const long long unit = row_length(n, cp);
+  // A symbol longer than any vector: only an empty input is a whole number of them.
+  if (unit > std::numeric_limits<int>::max() && symbol.size() > 0) throw sim_exception(failure, 0);
+  const int k = symbol.size() ? whole_symbols(symbol.size(), static_cast<int>(unit), n, failure) : 0;
+  if (k > 0) ready_transform(transform, n, failure);
   try {
-    carriers = scale * demodulate(symbol);
+    if (carriers.size() != k * n) carriers.set_size(k * n);
   } catch (...) {
-    throw sim_exception("cofdm_dem::get_carriers - demodulation error", 0);
+    throw sim_exception(failure, 0);
   }
+  for (int s = 0; s < k; ++s)
+    demodulate_symbol(transform, symbol._data() + s * unit, n, cp, in_use.norm, scale,
+                      carriers._data() + static_cast<long long>(s) * n);
+}
+
+itpp::cvec cofdm_dem::get_carriers() {
+  demodulate_stored();
   return carriers;
 }
 
 itpp::cmat cofdm_dem::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_dem::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != row_length(NFFT, CP)) throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT);
-  for (int i = 0; i < ce.size(); ++i) {
-    if (ce(i) == itpp::bin(1)) {
-      symbol = x.get_row(i);
-      get_carriers();
-    }
-    SCI::set_output_row(y, i, carriers);
-  }
+  if (wrong_width(x.rows(), x.cols(), row_length(NFFT, CP)))
+    throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT, "cofdm_dem::process - ce.size * NFFT too large");
+  const int n = in_use.nfft, cp = in_use.cp;
+  const bool direct = NFFT == n && CP == cp;
+  run_rows(
+      ce, x, y, symbol, carriers, direct, [&] { ready_transform(transform, n, "cofdm_dem::get_carriers - demodulation error"); },
+      [&](const cplx* s, cplx* c) { demodulate_symbol(transform, s, n, cp, in_use.norm, scale, c); },
+      [this] { demodulate_stored(); });
   return y;
 }
 

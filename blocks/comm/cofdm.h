@@ -2,13 +2,23 @@
 #define TANDREL_BLOCKS_COMM_COFDM_H
 
 // OFDM modulator and demodulator: IT++'s transform and cyclic prefix, one OFDM symbol per
-// row, with a scale that makes the pair an identity for equal NFFT and CP.
+// row, with a scale that makes the pair an identity for equal NFFT and CP. IT++ decides which
+// sizes are accepted; the transform itself runs on a plan kept per size.
 
 #include <itpp/itcomm.h>
 
+#include "blocks/comm/cofdm_fft.h"
 #include "blocks/comm/cofdm_support.h"
 
 namespace SIM {
+
+// The (NFFT, CP) pair IT++ last accepted: the fields keep a refused value, the transform
+// keeps working with this one.
+struct ofdm_pair {
+  int nfft;
+  int cp;
+  double norm;
+};
 
 class cofdm_mod : public itpp::OFDM {
  public:
@@ -36,6 +46,10 @@ class cofdm_mod : public itpp::OFDM {
 
  private:
   void update_parameters(int nfft, int cp, const char* refusal, int info);
+  void modulate_stored();
+
+  ofdm_pair in_use;
+  dft transform{dft_backward};
 };
 
 class cofdm_dem : public itpp::OFDM {
@@ -64,6 +78,10 @@ class cofdm_dem : public itpp::OFDM {
 
  private:
   void update_parameters(int nfft, int cp, const char* refusal, int info);
+  void demodulate_stored();
+
+  ofdm_pair in_use;
+  dft transform{dft_forward};
 };
 
 }  // namespace SIM

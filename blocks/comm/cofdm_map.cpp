@@ -89,10 +89,10 @@ void cofdm_map::set_pilots(const itpp::bvec& x) {
 itpp::cmat cofdm_map::process(const itpp::bvec& ce, const itpp::imat& x) {
   const int ndc = data_carriers.size(), npc = pilots_carriers.size();
   if (x.rows() != ce.size()) throw sim_exception("cofdm_map::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != npc + ndc)
+  if (wrong_width(x.rows(), x.cols(), static_cast<long long>(npc) + ndc))
     throw sim_exception("cofdm_map::process - x.cols <> pilots_carriers.length() + data_carriers.length() ",
                         x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT);
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT, "cofdm_map::process - ce.size * NFFT too large");
   itpp::bvec bits(npc);
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {
@@ -159,9 +159,10 @@ itpp::bvec cofdm_demap::get_pilots() {
 
 itpp::imat cofdm_demap::process(const itpp::bvec& ce, const itpp::cmat& x) {
   const int ndc = data_carriers.size(), npc = pilots_carriers.size();
-  itpp::imat y(ce.size(), npc + ndc);
+  itpp::imat y = new_rows<int>(ce.size(), static_cast<long long>(npc) + ndc,
+                               "cofdm_demap::process - ce.size * (npc+ndc) too large");
   if (x.rows() != ce.size()) throw sim_exception("cofdm_demap::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != NFFT) throw sim_exception("cofdm_demap::process - x.cols <> NFFT ", x.cols());
+  if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_demap::process - x.cols <> NFFT ", x.cols());
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {
       carriers = x.get_row(i);

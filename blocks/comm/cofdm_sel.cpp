@@ -27,9 +27,11 @@ void cofdm_sel::set_symbol(const itpp::cvec& c) {
 }
 
 // Fills the held output in place: a row allocates only when the selection's length changed.
+// The selection is checked against the stored row first, so a refusal changes nothing.
 void cofdm_sel::select() {
+  check_indices(sel_carriers, symbol.size());
   output.set_size(sel_carriers.size());
-  for (int i = 0; i < sel_carriers.size(); ++i) output(i) = element(symbol, sel_carriers(i));
+  for (int i = 0; i < sel_carriers.size(); ++i) output(i) = symbol(sel_carriers(i));
 }
 
 itpp::cvec cofdm_sel::get_selected() {
@@ -39,8 +41,11 @@ itpp::cvec cofdm_sel::get_selected() {
 
 itpp::cmat cofdm_sel::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_sel::process - ce.size <> x.rows", x.rows());
-  if (x.cols() != NFFT) throw sim_exception("cofdm_sel::process - x.cols <> NFFT ", x.cols());
-  itpp::cmat y(ce.size(), sel_carriers.size());
+  if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_sel::process - x.cols <> NFFT ", x.cols());
+  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), sel_carriers.size(),
+                                                "cofdm_sel::process - ce.size * selection too large");
+  // Every enabled row has NFFT values: a selection past them fails before anything changes.
+  if (any_enabled(ce)) check_indices(sel_carriers, NFFT);
   for (int i = 0; i < ce.size(); ++i) {
     if (ce(i) == itpp::bin(1)) {
       symbol = x.get_row(i);

@@ -12,13 +12,31 @@
 
 namespace SIM {
 
-// A result matrix of rows x cols; a negative size, or one past IT++'s int sizes, is IT++'s
-// size error.
+// A result matrix of rows x cols; a negative size is IT++'s size error. IT++ counts elements
+// in an int, so a product past its range is refused (with the caller's text, info rows)
+// before anything is allocated, instead of wrapping.
 template <class T>
-itpp::Mat<T> new_rows(int rows, long long cols) {
-  if (rows < 0 || cols < 0 || cols > std::numeric_limits<int>::max())
-    raise_itpp_error("Mat<>::set_size(): Wrong size");
+itpp::Mat<T> new_rows(int rows, long long cols, const char* too_large) {
+  if (rows < 0 || cols < 0) raise_itpp_error("Mat<>::set_size(): Wrong size");
+  if (cols > std::numeric_limits<int>::max() || rows * cols > std::numeric_limits<int>::max())
+    throw sim_exception(too_large, rows);
   return itpp::Mat<T>(rows, static_cast<int>(cols));
+}
+
+// An empty chunk (no clocks, no input rows) reaches a block as 0x0 whatever its width: the
+// column check lets it through.
+inline bool wrong_width(int rows, int cols, long long width) { return rows > 0 && cols != width; }
+
+inline bool any_enabled(const itpp::bvec& ce) {
+  for (int i = 0; i < ce.size(); ++i)
+    if (ce(i) == itpp::bin(1)) return true;
+  return false;
+}
+
+// Throws IT++'s range error unless every entry of idx reads inside a vector of n elements.
+inline void check_indices(const itpp::ivec& idx, int n) {
+  for (int i = 0; i < idx.size(); ++i)
+    if (idx(i) < 0 || idx(i) >= n) raise_itpp_error("Vec<>::operator(): Index out of range");
 }
 
 // Element i of v, range-checked: a carrier index past a lowered NFFT lands here.

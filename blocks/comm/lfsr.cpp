@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "blocks/comm/bit_storage.h"
 #include "framework/wrapper_support.h"
 
 namespace SIM {
@@ -33,10 +34,16 @@ void lfsr::set_poly(const itpp::bvec& p) {
   // IT++ sizes the register as p.size() - 1 without a check: an empty vector would make it
   // copy with a negative length.
   if (p.size() < 1) raise_itpp_error("LFSR::set_connections(): empty connection vector");
-  poly = p;
-  set_connections(p);
-  reset_state = itpp::reverse(itpp::dec2bin(p.size() - 1, 1));
-  set_state(reset_state);
+  // Everything is made before anything changes, so a refused allocation changes nothing.
+  itpp::LFSR fresh;
+  fresh.set_connections(p);
+  itpp::bvec start = itpp::reverse(itpp::dec2bin(p.size() - 1, 1));
+  fresh.set_state(start);
+  claim_elements(p.size());
+  itpp::bvec stored(p);
+  swap_storage(static_cast<itpp::LFSR&>(*this), fresh);
+  swap_storage(reset_state, start);
+  swap_storage(poly, stored);
 }
 
 void lfsr::set_prbs(int m) {
@@ -49,11 +56,22 @@ void lfsr::set_prbs(int m) {
   throw sim_exception("lfsr::set_prbs - unknown param");
 }
 
-void lfsr::set_symbol_size(int w) {
+void lfsr::check_symbol_size(int w) const {
   if (w < 1) throw sim_exception("lfsr.set_symbol_size - not in range [1..inf]", w);
-  symbol_size = w;
-  output = itpp::zeros_b(w);
 }
+
+void lfsr::adopt_symbol_size(int w, itpp::bvec& zeros) noexcept {
+  swap_storage(output, zeros);
+  symbol_size = w;
+}
+
+void lfsr::set_symbol_size(int w) {
+  check_symbol_size(w);
+  itpp::bvec zeros = zero_bits(w);
+  adopt_symbol_size(w, zeros);
+}
+
+void lfsr::set_output(const itpp::bvec& v) { assign_storage(output, v); }
 
 void lfsr::set_reset_state(const itpp::bvec& v) {
   if (v.size() != get_length()) throw sim_exception("lfsr.set_reset_state - bad size", v.size());
@@ -83,6 +101,8 @@ void lfsr::output_row(itpp::bvec& row) const {
 }
 
 itpp::bmat lfsr::generate(const itpp::bvec& ce) {
+  if (!fits_element_count(ce.size(), symbol_size))
+    throw sim_exception("lfsr::generate - ce.size * symbol_size > 2^31-1", ce.size());
   itpp::bmat y(ce.size(), symbol_size);
   itpp::bvec row;
   for (int i = 0; i < ce.size(); ++i) {

@@ -13,8 +13,12 @@ class lfsr : public itpp::LFSR {
   void set_poly(const itpp::bvec& p);
   void set_prbs(int m);
   void set_symbol_size(int w);
+  // set_symbol_size in two steps, for an owner that changes several models all or nothing:
+  // the check, then taking W and W zeros (left in zeros' place is the old held output).
+  void check_symbol_size(int w) const;
+  void adopt_symbol_size(int w, itpp::bvec& zeros) noexcept;
   void set_reset_state(const itpp::bvec& v);
-  void set_output(const itpp::bvec& v) { output = v; }
+  void set_output(const itpp::bvec& v);
   void set_reverse_flag(bool f) { reverse_flag = f; }
   // Loads the register as given; a length other than the register's is IT++'s error.
   void load_state(const itpp::bvec& v);

@@ -1,5 +1,6 @@
 #include "blocks/comm/lsr.h"
 
+#include "blocks/comm/bit_storage.h"
 #include "framework/wrapper_support.h"
 
 namespace SIM {
@@ -38,17 +39,38 @@ void lsr::shift_row(const itpp::bmat& x, int row) {
   for (int k = 0; k < symbol_size; ++k) memory(k) = x(row, k);
 }
 
-void lsr::set_length(int l) {
+lsr::length_change lsr::make_length(int l) {
   // IT++'s checked resize refuses this; Debian's build would quietly leave an empty register.
   if (l < 0) raise_itpp_error("Vec::set_size(): New size must not be negative");
-  memory = itpp::zeros_b(l);
-  reset_state = itpp::zeros_b(l);
+  length_change c;
+  c.memory = zero_bits(l);
+  c.reset_state = zero_bits(l);
+  return c;
+}
+
+void lsr::adopt_length(length_change& c) noexcept {
+  swap_storage(memory, c.memory);
+  swap_storage(reset_state, c.reset_state);
+}
+
+void lsr::set_length(int l) {
+  length_change c = make_length(l);
+  adopt_length(c);
+}
+
+void lsr::check_symbol_size(int w) const {
+  if (w < 1 || w > memory.size()) throw sim_exception("lsr.set_symbol_size - not in range [1.. memory.size()]", w);
+}
+
+void lsr::adopt_symbol_size(int w, itpp::bvec& zeros) noexcept {
+  swap_storage(output, zeros);
+  symbol_size = w;
 }
 
 void lsr::set_symbol_size(int w) {
-  if (w < 1 || w > memory.size()) throw sim_exception("lsr.set_symbol_size - not in range [1.. memory.size()]", w);
-  symbol_size = w;
-  output = itpp::zeros_b(w);
+  check_symbol_size(w);
+  itpp::bvec zeros = zero_bits(w);
+  adopt_symbol_size(w, zeros);
 }
 
 void lsr::set_reset_state(const itpp::bvec& v) {
@@ -68,6 +90,8 @@ void lsr::set_state(const itpp::bvec& v) {
 
 itpp::bmat lsr::process(const itpp::bvec& ce, const itpp::bmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("lsr::process - ce.size <> x.rows()", x.rows());
+  // An empty chunk arrives as 0 x 0, so the column check below would refuse it.
+  if (ce.size() == 0) return itpp::bmat();
   const int w = width("lsr::process - symbol_size not set");
   if (x.cols() != w) throw sim_exception("lsr::process - x.cols <> symbol_size", x.cols());
   return SCI::run_clocked_rows(ce, w, output, [&](int i) -> const itpp::bvec& {

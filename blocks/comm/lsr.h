@@ -19,6 +19,17 @@ class lsr {
 
   void set_length(int l);
   void set_symbol_size(int w);
+
+  // The two setters above in two steps, for an owner that changes several registers all or
+  // nothing: what may fail (a check, an allocation) first, then taking the new storage (the
+  // old one is left in its place).
+  struct length_change {
+    itpp::bvec memory, reset_state;
+  };
+  static length_change make_length(int l);
+  void adopt_length(length_change& c) noexcept;
+  void check_symbol_size(int w) const;
+  void adopt_symbol_size(int w, itpp::bvec& zeros) noexcept;
   void set_reset_state(const itpp::bvec& v);
   void set_output(const itpp::bvec& v);
   void set_state(const itpp::bvec& v);

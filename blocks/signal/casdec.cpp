@@ -1,6 +1,7 @@
 #include "blocks/signal/casdec.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "framework/values.h"
 
@@ -59,6 +60,11 @@ void casdec_x::reset() {
 
 itpp::cmat casdec_x::process(const itpp::bvec& ce, const itpp::cvec& x) {
   if (ce.size() != x.size()) throw sim_exception("casdec_x::process - ce.size <> x.size", x.size());
+  // Two columns per row: past this the element count leaves IT++'s int range.
+  if (ce.size() > std::numeric_limits<int>::max() / 2)
+    throw sim_exception("casdec_x::process - ce.size too large", ce.size());
+  // An empty chunk is an empty (0x0) result; IT++ cannot take a column of it.
+  if (ce.size() == 0) return itpp::cmat();
   // A cell without taps that would be clocked refuses the whole call before any cell moves.
   int enabled = count_enabled(ce);
   for (int f = 0; f < R; ++f) {

@@ -14,6 +14,13 @@
 
 namespace SIM {
 
+// Gives buf an empty storage of n samples, made before the old storage is released: if it
+// cannot be had, buf keeps its capacity and samples.
+template <class T>
+void replace_storage(itpp::Circular_Buffer<T>& buf, int n);
+extern template void replace_storage(itpp::Circular_Buffer<double>&, int);
+extern template void replace_storage(itpp::Circular_Buffer<std::complex<double>>&, int);
+
 // The twins differ only in sample type and texts.
 template <class T, class Texts>
 class sample_buffer : public itpp::Circular_Buffer<T> {
@@ -22,10 +29,12 @@ class sample_buffer : public itpp::Circular_Buffer<T> {
  public:
   sample_buffer() : y() {}
 
-  // A new capacity empties the buffer; the current one keeps the samples.
+  // A new capacity empties the buffer; the current one keeps the samples. IT++'s own
+  // set_size frees before it allocates, so it is not used here.
   void set_size(int n) {
     if (n <= 0) throw sim_exception(Texts::bad_size, n);
-    base::set_size(n, false);
+    if (n == base::size()) return;
+    replace_storage<T>(*this, n);
   }
   void set_output(const T& v) { y = v; }
   int get_size() const { return base::size(); }
@@ -51,7 +60,8 @@ class sample_buffer : public itpp::Circular_Buffer<T> {
   // Rows of ceio: column 0 writes x(i) (a full buffer drops its oldest sample), column 1
   // reads the oldest sample. A failing row leaves the earlier rows in effect.
   itpp::Vec<T> process(const itpp::bmat& ceio, const itpp::Vec<T>& x) {
-    if (ceio.cols() != 2) throw sim_exception(Texts::ceio_cols, ceio.cols());
+    // IT++ keeps an empty matrix as 0x0: an empty chunk has no columns to check.
+    if (ceio.rows() > 0 && ceio.cols() != 2) throw sim_exception(Texts::ceio_cols, ceio.cols());
     if (x.length() != ceio.rows()) throw sim_exception(Texts::x_length, x.length());
     return run_clocked_io(
         ceio, y,
@@ -85,6 +95,7 @@ struct circbuff_x_texts {
   static constexpr const char* x_length = "circbuff_x::process - x.lenght() <> ceio.rows() ";
   static constexpr const char* process_failed = " circbuff_x::process - error for get()";
 };
+
 
 class circbuff : public sample_buffer<double, circbuff_texts> {};
 class circbuff_x : public sample_buffer<std::complex<double>, circbuff_x_texts> {};

@@ -4,46 +4,72 @@
 // FIR filters: the base template SPUC::fir<T> and the clocked models SIM::fir (real) and
 // SIM::fir_x (complex), which the up-sampling filters, RMS meters and decimator cells reuse.
 
+#include <algorithm>
 #include <complex>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <itpp/itbase.h>
 
+#include "blocks/signal/fir_kernels.h"
 #include "framework/errors.h"
 #include "framework/wrapper_support.h"
 
 namespace SPUC {
 
-// Products in the filter sum, written out so the summation is the same on every compiler
-// and library: the complex product is formed part by part, each part rounded before the add.
-inline double fir_product(double t, double s) { return t * s; }
-inline std::complex<double> fir_product(std::complex<double> t, std::complex<double> s) {
-  return {s.real() * t.real() - s.imag() * t.imag(), s.real() * t.imag() + s.imag() * t.real()};
-}
+// Enabled samples filtered per pass of the sum kernels: the history holds the delay line and
+// one block of new samples, so its size does not depend on the length of a call.
+constexpr int fir_block = 512;
 
+// How a sample is kept: as planes of doubles, the parts of a complex sample apart, so the
+// kernels read contiguous lanes. Plane p of an array of planes of length len starts at p * len.
 template <class T>
+struct sample_planes {
+  static constexpr int count = 1;
+  static void put(double* a, std::size_t, std::size_t i, double v) { a[i] = v; }
+  static double get(const double* a, std::size_t, std::size_t i) { return a[i]; }
+};
+template <>
+struct sample_planes<std::complex<double>> {
+  static constexpr int count = 2;
+  static void put(double* a, std::size_t len, std::size_t i, std::complex<double> v) {
+    a[i] = v.real();
+    a[len + i] = v.imag();
+  }
+  static std::complex<double> get(const double* a, std::size_t len, std::size_t i) { return {a[i], a[len + i]}; }
+};
+
+// Alloc supplies the storage; tests give one that refuses on purpose.
+template <class T, class Alloc = std::allocator<T>>
 class fir {
  public:
   fir() = default;
 
   void set_size(int n) {
     if (n <= 0) throw sim_exception("fir.set_size - size n<= 0", n);
-    taps.assign(n, T(0));
-    state.assign(n, T(0));
+    // All new storage first: a refused allocation must leave the old taps and delay line in force.
+    storage fresh(n);
+    store.swap(fresh);
     num_taps = n;
   }
 
   void set_taps(const itpp::Vec<T>& v) {
     set_size(v.size());
-    for (int k = 0; k < num_taps; ++k) taps[k] = v(k);
+    for (int k = 0; k < num_taps; ++k) planes::put(store.taps.data(), num_taps, k, v(k));
   }
 
   int size() const { return num_taps; }
 
-  itpp::Vec<T> get_taps() const { return to_vec(taps); }
+  itpp::Vec<T> get_taps() const {
+    itpp::Vec<T> v(num_taps);
+    for (int k = 0; k < num_taps; ++k) v(k) = planes::get(store.taps.data(), num_taps, k);
+    return v;
+  }
 
   void reset() {
-    for (T& s : state) s = T(0);
+    for (int p = 0; p < planes::count; ++p) std::fill_n(store.hist.data() + p * history_length(), num_taps, 0.0);
     sum = T(0);
   }
 
@@ -51,24 +77,63 @@ class fir {
   // touched.
   T step(T x) {
     if (num_taps == 0) throw sim_exception("fir.step - no taps", 0);
-    for (int k = num_taps - 1; k >= 1; --k) state[k] = state[k - 1];
-    state[0] = x;
-    T acc = T(0);
-    for (int k = 0; k < num_taps; ++k) acc = acc + fir_product(taps[k], state[k]);
-    sum = acc;
+    planes::put(new_samples(), history_length(), 0, x);
+    filter_new(1);
     return sum;
   }
 
  protected:
-  static itpp::Vec<T> to_vec(const std::vector<T>& a) {
-    itpp::Vec<T> v(static_cast<int>(a.size()));
-    for (int k = 0; k < v.size(); ++k) v(k) = a[k];
-    return v;
+  using planes = sample_planes<T>;
+
+  // The history, per plane: the delay line oldest first (its last element is state[0], the
+  // newest sample), then room for one block of new samples.
+  std::size_t history_length() const { return static_cast<std::size_t>(num_taps) + fir_block; }
+
+  T state_at(int k) const { return planes::get(store.hist.data(), history_length(), num_taps - 1 - k); }
+  void set_state_at(int k, T v) { planes::put(store.hist.data(), history_length(), num_taps - 1 - k, v); }
+
+  // Room for the new samples of a block (sample j of plane p at [p * history_length() + j]),
+  // and the outputs of the block last filtered (output j of plane p at [p * fir_block + j]).
+  double* new_samples() { return store.hist.data() + num_taps; }
+  const double* outputs() const { return store.out.data(); }
+
+  // Filters the first count new samples, each output a step in the specified order, and
+  // moves the delay line on past them.
+  void filter_new(int count) {
+    const std::size_t len = history_length();
+    double* hist = store.hist.data();
+    const double* taps = store.taps.data();
+    double* out = store.out.data();
+    const double* x = hist + num_taps;
+    if constexpr (planes::count == 1) {
+      active_fir_kernels().real(taps, num_taps, x, count, out);
+    } else {
+      active_fir_kernels().complex(taps, taps + num_taps, num_taps, x, x + len, count, out, out + fir_block);
+    }
+    for (int p = 0; p < planes::count; ++p)
+      std::memmove(hist + p * len, hist + p * len + count, static_cast<std::size_t>(num_taps) * sizeof(double));
+    sum = planes::get(out, fir_block, count - 1);
   }
 
+  struct storage {
+    using plane_alloc = typename std::allocator_traits<Alloc>::template rebind_alloc<double>;
+    storage() = default;
+    explicit storage(int n)
+        : taps(planes::count * static_cast<std::size_t>(n)),
+          hist(planes::count * (static_cast<std::size_t>(n) + fir_block)),
+          out(planes::count * static_cast<std::size_t>(fir_block)) {}
+    void swap(storage& other) noexcept {
+      taps.swap(other.taps);
+      hist.swap(other.hist);
+      out.swap(other.out);
+    }
+    std::vector<double, plane_alloc> taps;  // taps[0] weights the newest sample
+    std::vector<double, plane_alloc> hist;
+    std::vector<double, plane_alloc> out;
+  };
+
   int num_taps = 0;
-  std::vector<T> taps;   // taps[0] weights the newest sample
-  std::vector<T> state;  // state[0] is the newest sample
+  storage store;
   T sum = T(0);
 };
 
@@ -101,17 +166,15 @@ class fir_model : public SPUC::fir<T> {
 
   void set_state(const vector_type& v) {
     if (v.size() != this->num_taps) throw sim_exception(fir_texts<T>::set_state, v.size());
-    for (int k = 0; k < this->num_taps; ++k) this->state[k] = v(k);
+    for (int k = 0; k < this->num_taps; ++k) this->set_state_at(k, v(k));
   }
-  vector_type get_state() const { return this->to_vec(this->state); }
+  vector_type get_state() const {
+    vector_type v(this->num_taps);
+    for (int k = 0; k < this->num_taps; ++k) v(k) = this->state_at(k);
+    return v;
+  }
   void set_output(T v) { y = v; }
   T get_output() const { return y; }
-
-  // One enabled sample: step and hold the result.
-  T clocked_step(T x) {
-    y = this->step(x);
-    return y;
-  }
 
   // Refuses, before anything changes, a call that would step a filter without taps.
   void require_taps_for(int enabled_steps) const {
@@ -120,8 +183,33 @@ class fir_model : public SPUC::fir<T> {
 
   vector_type process(const itpp::bvec& ce, const vector_type& x) {
     if (ce.size() != x.size()) throw sim_exception(fir_texts<T>::process, x.size());
-    require_taps_for(count_enabled(ce));
-    return SCI::run_clocked(ce, y, [&](int i) { return this->step(x(i)); });
+    if (this->num_taps == 0) require_taps_for(count_enabled(ce));
+    using planes = typename SPUC::fir<T>::planes;
+    const int n = ce.size();
+    vector_type r(n);
+    const itpp::bin* clock = ce._data();
+    const T* in = x._data();
+    T* out = r._data();
+    double* const fresh = this->new_samples();
+    const std::size_t len = this->history_length();
+    const double* const outputs = this->outputs();
+    const itpp::bin on(1);
+    T held = y;
+    for (int row = 0; row < n;) {
+      // The enabled samples of the next rows, up to a block, go through the kernel together;
+      // then every row of the stretch takes the held output.
+      const int first = row;
+      int count = 0;
+      for (; row < n && count < SPUC::fir_block; ++row)
+        if (clock[row] == on) planes::put(fresh, len, count++, in[row]);
+      if (count > 0) this->filter_new(count);
+      for (int i = first, j = 0; i < row; ++i) {
+        if (clock[i] == on) held = planes::get(outputs, SPUC::fir_block, j++);
+        out[i] = held;
+      }
+    }
+    y = held;
+    return r;
   }
 
  protected:

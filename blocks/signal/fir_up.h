@@ -35,10 +35,10 @@ class fir_up_model : public Fir {
     if (ceio.rows() == 0) return vector_type(0);
     const itpp::bvec cei = ceio.get_col(0);
     const itpp::bvec ceo = ceio.get_col(1);
-    this->require_taps_for(count_enabled(ceo));
-    return SCI::run_clocked(ceo, this->y, [&](int i) {
-      return this->step(cei(i) == itpp::bin(1) ? x(i) : T(0));
-    });
+    // Zero stuffing: a row with only the output clock filters a zero in place of its sample.
+    vector_type stuffed(x.size());
+    for (int i = 0; i < x.size(); ++i) stuffed(i) = cei(i) == itpp::bin(1) ? x(i) : T(0);
+    return Fir::process(ceo, stuffed);
   }
 };
 

@@ -32,8 +32,12 @@ class rms_model {
 
   itpp::vec process(const itpp::bvec& ce, const input_type& x) {
     if (ce.size() != x.size()) throw sim_exception("rms::process() - ce.size <> x.size", x.size());
-    filter.require_taps_for(count_enabled(ce));
-    return SCI::run_clocked(ce, y, [&](int i) { return std::sqrt(std::fabs(filter.clocked_step(squared(x(i))))); });
+    // The squares of the enabled samples go through the filter in one call; the meter holds its
+    // own output apart from the filter's.
+    itpp::vec squares(ce.size());
+    for (int i = 0; i < ce.size(); ++i) squares(i) = ce(i) == itpp::bin(1) ? squared(x(i)) : 0.0;
+    const itpp::vec means = filter.process(ce, squares);
+    return SCI::run_clocked(ce, y, [&](int i) { return std::sqrt(std::fabs(means(i))); });
   }
 
  protected:

@@ -44,14 +44,19 @@ double sinc(double x) {
 
 src::src() : size(15), win_type(1), buf(new double[15]()), pos(0), y(0.0) {}
 
-void src::set_size(int n) {
+std::unique_ptr<double[]> src::cleared_buffer(int n) {
   if (n <= 0) throw sim_exception("src::set_size - bad size", n);
-  // The new buffer first: a failed allocation keeps the old one.
-  std::unique_ptr<double[]> fresh(new double[n]());
+  return std::unique_ptr<double[]>(new double[n]());
+}
+
+void src::take_buffer(std::unique_ptr<double[]> fresh, int n) noexcept {
   buf = std::move(fresh);
   size = n;
   pos = 0;
 }
+
+// The new buffer first: a failed allocation keeps the old one.
+void src::set_size(int n) { take_buffer(cleared_buffer(n), n); }
 
 void src::set_win_type(int t) {
   if (t < 0 || t > 3) throw sim_exception("src::set_win_type - bad type", t);
@@ -82,16 +87,20 @@ double src::interpolate(double t) const {
 }
 
 itpp::vec src::process(const itpp::bmat& ceio, const itpp::mat& xt) {
-  if (ceio.cols() != 2) throw sim_exception("src::process - ceio.cols() <> 2 ", ceio.cols());
-  if (xt.cols() != 2) throw sim_exception("src::process - xt.cols() <> 2 ", xt.cols());
+  // IT++ keeps an empty matrix as 0x0: an empty chunk has no columns to check.
+  if (ceio.rows() > 0 && ceio.cols() != 2) throw sim_exception("src::process - ceio.cols() <> 2 ", ceio.cols());
+  if (xt.rows() > 0 && xt.cols() != 2) throw sim_exception("src::process - xt.cols() <> 2 ", xt.cols());
   if (xt.rows() != ceio.rows()) throw sim_exception("src::process - xt.rows() <> ceio.rows() ", xt.rows());
   return run_clocked_io(
       ceio, y, [&](int i) { push(xt(i, 0)); }, [&](int i) { return interpolate(xt(i, 1)); });
 }
 
 void src_x::set_size(int n) {
-  re.set_size(n);
-  im.set_size(n);
+  // Both buffers before either is taken: a refused second allocation leaves re and im alike.
+  std::unique_ptr<double[]> for_re = src::cleared_buffer(n);
+  std::unique_ptr<double[]> for_im = src::cleared_buffer(n);
+  re.take_buffer(std::move(for_re), n);
+  im.take_buffer(std::move(for_im), n);
 }
 
 void src_x::set_win_type(int t) {
@@ -100,8 +109,8 @@ void src_x::set_win_type(int t) {
 }
 
 itpp::cvec src_x::process(const itpp::bmat& ceio, const itpp::cmat& xt) {
-  if (ceio.cols() != 2) throw sim_exception("src_x::process - ceio.cols() <> 2 ", ceio.cols());
-  if (xt.cols() != 2) throw sim_exception("src_x::process - xt.cols() <> 2 ", xt.cols());
+  if (ceio.rows() > 0 && ceio.cols() != 2) throw sim_exception("src_x::process - ceio.cols() <> 2 ", ceio.cols());
+  if (xt.rows() > 0 && xt.cols() != 2) throw sim_exception("src_x::process - xt.cols() <> 2 ", xt.cols());
   if (xt.rows() != ceio.rows()) throw sim_exception("src_x::process - xt.rows() <> ceio.rows() ", xt.rows());
   return run_clocked_io(
       ceio, y,

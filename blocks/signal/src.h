@@ -37,6 +37,10 @@ class src {
   // Rows of ceio: column 0 writes xt(i, 0), column 1 interpolates at xt(i, 1).
   itpp::vec process(const itpp::bmat& ceio, const itpp::mat& xt);
 
+  // set_size in two steps, so that src_x can make both buffers before giving either up.
+  static std::unique_ptr<double[]> cleared_buffer(int n);
+  void take_buffer(std::unique_ptr<double[]> fresh, int n) noexcept;
+
  protected:
   int size;
   int win_type;

@@ -22,7 +22,8 @@ double tedg_x::axis_error(double a0, double a1, double a2) const {
 }
 
 itpp::cvec tedg_x::process(const itpp::bmat& ceio, const itpp::cvec& x) {
-  if (ceio.cols() != 2) throw sim_exception("tedg_x::process - ceio.cols() <> 2 ", ceio.cols());
+  // IT++ keeps an empty matrix as 0x0: an empty chunk has no columns to check.
+  if (ceio.rows() > 0 && ceio.cols() != 2) throw sim_exception("tedg_x::process - ceio.cols() <> 2 ", ceio.cols());
   if (x.length() != ceio.rows()) throw sim_exception("tedg_x::process - x.lenght() <> ceio.rows() ", x.length());
   return run_clocked_io(
       ceio, y,

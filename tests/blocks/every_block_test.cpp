@@ -48,11 +48,19 @@ const block_names kBlocks[] = {
 
 class EveryBlock : public ::testing::TestWithParam<block_names> {};
 
+// Values no block reads as a parameter: a block that converted before it looked at the code
+// would report the conversion instead of the unknown code.
+std::vector<host_value> unreadable_values() {
+  return {host_value(1.0), host_value(itpp::cmat("1+1i 2; 3 4-2i")), host_value(itpp::bmat("1 0; 0 1")),
+          host_value(itpp::mat())};
+}
+const char* const kValueNames[] = {"real scalar", "complex matrix", "boolean matrix", "empty matrix"};
+
 TEST_P(EveryBlock, AnswersItsTypeAndRefusesUnknownCodes) {
   const block_names& b = GetParam();
   block blk(b.type);
 
-  auto type = blk.get(SCI_TYPE);
+  auto type = blk.get(0);
   EXPECT_EQ(type->get_type(), VAR_INT);
   EXPECT_EQ(type->get_int(), b.type);
 
@@ -62,13 +70,15 @@ TEST_P(EveryBlock, AnswersItsTypeAndRefusesUnknownCodes) {
   const bool set_info_is_code = b.type == SCI_BLOCK_BERT;
   const bool get_info_is_code = set_info_is_code || b.type == SCI_BLOCK_AP2IQ || b.type == SCI_BLOCK_IQ2AP;
 
-  for (int code : {0, 6, 49}) {
-    report r{};
-    capture_stdout([&] { r = blk.try_set(code, 1.0); });
-    EXPECT_EQ(r.flag, 2) << "set " << code;
-    EXPECT_EQ(r.text, set_text) << "set " << code;
-    EXPECT_EQ(r.info, set_info_is_code ? code : 0) << "set " << code;
-  }
+  const std::vector<host_value> values = unreadable_values();
+  for (int code : {0, 6, 49})
+    for (std::size_t v = 0; v < values.size(); ++v) {
+      report r{};
+      capture_stdout([&] { r = blk.try_set(code, values[v]); });
+      EXPECT_EQ(r.flag, 2) << "set " << code << ", " << kValueNames[v];
+      EXPECT_EQ(r.text, set_text) << "set " << code << ", " << kValueNames[v];
+      EXPECT_EQ(r.info, set_info_is_code ? code : 0) << "set " << code << ", " << kValueNames[v];
+    }
   for (int code : {6, 49}) {
     report r{};
     capture_stdout([&] { r = blk.try_get(code); });
@@ -78,11 +88,13 @@ TEST_P(EveryBlock, AnswersItsTypeAndRefusesUnknownCodes) {
   }
   if (b.type != SCI_BLOCK_BERT) {
     report r{};
-    capture_stdout([&] { r = blk.try_exec(SCI_SYNC); });
+    capture_stdout([&] { r = blk.try_exec(2); });
     EXPECT_EQ(r.flag, 3);
     EXPECT_EQ(r.info, 0);
     EXPECT_EQ(r.text, b.exec_refusal ? std::string(b.exec_refusal) : std::string(b.name) + "::exec - unknown command");
   }
+  // None of the refusals changed the block's answer to its type.
+  EXPECT_EQ(blk.get(0)->get_int(), b.type);
 }
 
 // Which blocks accept each parameter code in set and in get, and each command in exec.
@@ -190,9 +202,9 @@ TEST_P(EveryBlock, AcceptsExactlyItsCommands) {
   const types resettable = {1, 2, 15, 16, 32, 3, 4, 5, 6};
   const std::string refusal =
       b.exec_refusal ? std::string(b.exec_refusal) : std::string(b.name) + "::exec - unknown command";
-  for (int command : {0, int(SCI_RESET), int(SCI_SYNC), int(SCI_CLEAR_CNT), 4}) {
-    const bool accepted = (command == SCI_RESET && resettable.count(b.type)) ||
-                          (b.type == SCI_BLOCK_BERT && command >= SCI_RESET && command <= SCI_CLEAR_CNT);
+  // Literal numbers: the codes are part of the host interface, whatever the names say.
+  for (int command : {0, 1, 2, 3, 4}) {
+    const bool accepted = (command == 1 && resettable.count(b.type)) || (b.type == SCI_BLOCK_BERT && command >= 1 && command <= 3);
     block blk(b.type);
     report r{};
     capture_stdout([&] { r = blk.try_exec(command); });

@@ -1,6 +1,14 @@
 // A whole link without noise: bits -> symbols -> carriers -> OFDM symbols and back.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "blocks/comm/cofdm.h"
+#include "blocks/comm/cofdm_map.h"
+#include "blocks/comm/cofdm_sel.h"
+#include "tests/support/checks.h"
 #include "tests/support/host.h"
 
 using namespace test_host;
@@ -72,3 +80,17 @@ TEST(OfdmLink, BitsComeBackUnchangedWithoutNoise) {
 }
 
 }  // namespace
+
+// Both the row count and the column count wrong: the row count is reported, with its info.
+TEST(OfdmLink, RowCountCheckedBeforeColumns) {
+  const itpp::bvec ce("1");
+  const itpp::cmat x = itpp::zeros_c(2, 3);
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"cofdm_mod::process - ce.size <> x.rows", [&] { SIM::cofdm_mod().process(ce, x); }},
+      {"cofdm_dem::process - ce.size <> x.rows", [&] { SIM::cofdm_dem().process(ce, x); }},
+      {"cofdm_map::process - ce.size <> x.rows", [&] { SIM::cofdm_map().process(ce, itpp::zeros_i(2, 3)); }},
+      {"cofdm_demap::process - ce.size <> x.rows", [&] { SIM::cofdm_demap().process(ce, x); }},
+      {"cofdm_sel::process - ce.size <> x.rows", [&] { SIM::cofdm_sel().process(ce, x); }},
+  };
+  for (const auto& [text, call] : cases) expect_sim(call, text, 2);
+}

@@ -2,6 +2,7 @@
 
 #include <itpp/base/itassert.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -20,6 +21,9 @@ struct plan {
   op where = op::none;
   fault how = fault::sci;
 } g_plan;
+
+// Block operations entered, to tell a refused argument from a refusal by the block.
+int g_block_calls = 0;
 
 void maybe_fail(op here) {
   if (g_plan.where != here) return;
@@ -44,6 +48,7 @@ struct faulty_block : SCI::sci_base {
   ~faulty_block() noexcept(false) override { maybe_fail(op::destruct); }
   void on_destroy() override { maybe_fail(op::on_destroy); }
   void set(int, SCI::sci_var* v) override {
+    ++g_block_calls;
     v->get_int();
     maybe_fail(op::set);
   }
@@ -55,6 +60,7 @@ struct faulty_block : SCI::sci_base {
   }
   void exec(int) override { maybe_fail(op::exec); }
   SCI::sci_var* gen(SCI::sci_var* ce) override {
+    ++g_block_calls;
     ce->get_bvec();
     maybe_fail(op::gen);
     auto* r = new faulty_value;
@@ -62,6 +68,7 @@ struct faulty_block : SCI::sci_base {
     return r;
   }
   SCI::sci_var* proc(SCI::sci_var* ce, SCI::sci_var* x) override {
+    ++g_block_calls;
     ce->get_bvec();
     x->get_vec();
     maybe_fail(op::proc);
@@ -230,6 +237,7 @@ TEST_F(Guarded, ArgumentConversionFailures) {
   block b(kFaultyType);
   host_value good_ce(kCe), good_x(kX);
   host_value unknown = host_value::raw(99, 1, 1, {1});
+  host_value other_unknown = host_value::raw(98, 1, 1, {1});
   host_value bad_bits = host_value::raw(VAR_BVEC, 3, 1, {1, 0, 2});
   struct row {
     const char* name;
@@ -258,10 +266,21 @@ TEST_F(Guarded, ArgumentConversionFailures) {
        "create_var - unknown type"},
       {"proc, bad bit x", [&] { sci_if_proc(b.handle(), good_ce.record(), bad_bits.record()); },
        "sci_if_proc::create_var(p_s_x) CRASHED !!!\n", 5, -1, "sci_if_proc::create_var(p_s_x) CRASHED !!!"},
+      // Both refused: the clock enable is converted first, so its report is the one kept.
+      {"proc, both unknown", [&] { sci_if_proc(b.handle(), other_unknown.record(), unknown.record()); },
+       "sci_if_proc::create_var(p_s_ce) thrown sci_exception :create_var - unknown type:98\n", 5, 98,
+       "create_var - unknown type"},
+      {"proc, bad bit ce, unknown x", [&] { sci_if_proc(b.handle(), bad_bits.record(), unknown.record()); },
+       "sci_if_proc::create_var(p_s_ce) CRASHED !!!\n", 5, -1, "sci_if_proc::create_var(p_s_ce) CRASHED !!!"},
+      {"proc, unknown ce, bad bit x", [&] { sci_if_proc(b.handle(), other_unknown.record(), bad_bits.record()); },
+       "sci_if_proc::create_var(p_s_ce) thrown sci_exception :create_var - unknown type:98\n", 5, 98,
+       "create_var - unknown type"},
   };
   for (row& r : rows) {
     clear_error_flag();
+    g_block_calls = 0;
     std::string printed = capture_stdout(r.call);
+    EXPECT_EQ(g_block_calls, 0) << r.name << ": the block was called with a refused argument";
     EXPECT_EQ(printed, r.printed) << r.name;
     EXPECT_EQ(last_report().flag, r.flag) << r.name;
     EXPECT_EQ(last_report().info, r.info) << r.name;
@@ -502,12 +521,23 @@ TEST_F(Guarded, BaseDefaultsAreReportedAsNotOverridden) {
 }
 
 TEST(ErrorRecord, LongTextsAreTruncated) {
-  std::string long_text(2000, 'x');
-  set_error_text(long_text.c_str());
-  EXPECT_EQ(std::string(sci_error_text), std::string(1023, 'x'));
-  char small[4];
-  bounded_copy(small, sizeof small, "abcdef");
-  EXPECT_STREQ(small, "abc");
+  // Up to 1023 characters fit with their end mark; from 1024 on the text is cut there.
+  for (std::size_t n : {1022, 1023, 1024, 2000}) {
+    set_error_text(std::string(n, 'x').c_str());
+    EXPECT_EQ(std::string(sci_error_text), std::string(std::min<std::size_t>(n, 1023), 'x')) << n;
+  }
+  // A buffer of 4 within a larger one: nothing past the 4 is ever written.
+  for (const char* text : {"abcdef", "abcd", "abc", "ab", ""}) {
+    char buffer[9] = "########";
+    bounded_copy(buffer, 4, text);
+    EXPECT_EQ(std::string(buffer), std::string(text).substr(0, 3)) << text;
+    EXPECT_EQ(std::string(buffer + 4), "####") << text;
+  }
+  // No text at all leaves an empty one.
+  char buffer[9] = "########";
+  bounded_copy(buffer, 4, nullptr);
+  EXPECT_EQ(std::string(buffer), "");
+  EXPECT_EQ(std::string(buffer + 1), "#######");
 }
 
 TEST(ErrorRecord, ReportRoutines) {

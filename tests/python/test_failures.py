@@ -339,3 +339,35 @@ def test_itpp_refusal_inside_libitpp_reaches_the_handler(child, need):
         (crash, -1, -1),
     )
     assert c.stderr == ""
+
+
+# Every boolean code passes the adapter's clock-enable check: the call reaches the guarded
+# layer, which refuses the handle, not the adapter (whose refusal would be error 3).
+BOOLEAN_CE = [
+    ("gen_scalar_32", "v, k = record(True, VAR_BOOL); mark(); host.lib.scipy_gen({0}, ctypes.byref(v))", "gen"),
+    (
+        "gen_matrix_34",
+        "v, k = record(np.array([[1], [0]], dtype=bool), VAR_BMAT); mark(); host.lib.scipy_gen({0}, ctypes.byref(v))",
+        "gen",
+    ),
+    (
+        "proc_scalar_32",
+        "c, k1 = record(True, VAR_BOOL); x, k2 = record([1.0]); mark();"
+        " host.lib.scipy_proc({0}, ctypes.byref(c), ctypes.byref(x))",
+        "proc",
+    ),
+    (
+        "proc_matrix_34",
+        "c, k1 = record(np.array([[1, 1]], dtype=bool), VAR_BMAT); x, k2 = record([1.0, 2.0]); mark();"
+        " host.lib.scipy_proc({0}, ctypes.byref(c), ctypes.byref(x))",
+        "proc",
+    ),
+]
+
+
+@pytest.mark.parametrize("name,call,export", BOOLEAN_CE, ids=[c[0] for c in BOOLEAN_CE])
+def test_every_boolean_clock_enable_code_reaches_the_guarded_layer(child, name, call, export):
+    msg = "sci_if_%s - unknown handle" % export
+    c, after = run(child, "host = Host(LIB)\n" + call.format(FAKE))
+    assert c.handler_calls == [(msg, 0, 2)]
+    assert "not valid ce" not in after

@@ -18,8 +18,11 @@ from tandrel_host import (
     SCI_STATE,
     SCI_TAPS,
     SCI_TYPE,
+    VAR_BMAT,
+    VAR_BVEC,
     VAR_MAT,
     VAR_VEC,
+    record,
 )
 
 libc = ctypes.CDLL(None)
@@ -210,3 +213,38 @@ def test_fir_tone_example_runs_as_the_demo_runs_it(build_dir, need):
     summary = proc.stdout[proc.stdout.index("fir_tone:"):]
     assert "63-tap low-pass" in summary
     assert "chunked output identical to one call: yes" in summary
+
+
+def test_reset_through_exec_clears_the_delay_line_and_the_held_output(host, need):
+    need(SCI_BLOCK_FIR)
+    h = host.create(SCI_BLOCK_FIR)
+    host.set(h, SCI_TAPS, [1.0, 2.0])
+    assert host.proc(h, [1, 1], [1.0, 1.0]).tolist() == [1.0, 3.0]
+    assert host.get(h, SCI_STATE).tolist() == [1.0, 1.0]
+    host.exec(h, 1)  # SCI_RESET, as the host spells it
+    assert host.get(h, SCI_STATE).tolist() == [0.0, 0.0]
+    assert host.get(h, SCI_OUTPUT) == 0.0
+    assert host.get(h, SCI_TAPS).tolist() == [1.0, 2.0]
+    # a disabled clock repeats the held output: 0 after the reset, not the 3 before it
+    assert host.proc(h, [0], [5.0]).tolist() == [0.0]
+    host.destroy(h)
+
+
+def test_clock_enable_may_come_as_a_boolean_matrix(host, need):
+    need(SCI_BLOCK_COUNTER, SCI_BLOCK_FIR)
+    c = host.create(SCI_BLOCK_COUNTER)
+    host.set(c, SCI_PARAM_N, 2)
+    ce, keep = record(np.array([[1], [1], [0], [1], [1]], dtype=bool), VAR_BMAT)
+    host.lib.scipy_gen(c, ctypes.byref(ce))
+    a = host.allocations[-1]
+    assert (a.rows, a.cols, a.sci_type) == (5, 1, VAR_BVEC)
+    assert a.buffer.tolist() == [0, 1, 0, 0, 1]
+    host.destroy(c)
+
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 10.0])
+    ce, keep = record(np.array([[1, 1, 0, 1]], dtype=bool), VAR_BMAT)
+    x, x_keep = record([1.0, 2.0, 99.0, 3.0])
+    host.lib.scipy_proc(f, ctypes.byref(ce), ctypes.byref(x))
+    assert host.allocations[-1].buffer.tolist() == [1.0, 12.0, 12.0, 23.0]
+    host.destroy(f)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+#include <vector>
+
 #include "blocks/comm/bert.h"
 #include "tests/blocks/comm/bit_blocks_support.h"
 
 using namespace bit_test;
-using test_host::block;
 
 namespace {
 
@@ -26,7 +29,20 @@ void configure(block& b, int l, int w, int m, const char* thr = "0 3 6") {
 
 itpp::ivec run(block& b, const itpp::bmat& x) { return b.proc(itpp::ones_b(x.rows()), x)->get_ivec(); }
 
-itpp::ivec counts(block& b, int param) { return b.get(param)->get_ivec(); }
+itpp::ivec counts(block& b, int param) {
+  std::unique_ptr<SCI::sci_var> v = b.get(param);
+  EXPECT_EQ(v->get_type(), VAR_IVEC);
+  return v->get_ivec();
+}
+
+// The states an output vector of n clocks shows: runs of (state, clocks).
+itpp::ivec states(std::initializer_list<std::pair<int, int>> runs) {
+  std::vector<int> v;
+  for (auto [state, clocks] : runs) v.insert(v.end(), clocks, state);
+  itpp::ivec r(int(v.size()));
+  for (int i = 0; i < r.size(); ++i) r(i) = v[i];
+  return r;
+}
 
 }  // namespace
 
@@ -69,6 +85,7 @@ TEST(Bert, CountsInjectedErrorsAndLosesSyncOnABurst) {
   const itpp::ivec counting = run(b, rows_of(x, 52, 112));
   EXPECT_EQ(counting, itpp::ivec(60) = 4);
   EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("3 120"));
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("3 200"));
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("3 200"));  // not cleared by reading
 
@@ -116,22 +133,41 @@ TEST(Bert, ResetClearsOnTheNextClockAndDisabledClocksHold) {
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("0 0"));
 }
 
-TEST(Bert, SetterAndInputChecks) {
-  SIM::bert model;
-  expect_sim([&] { model.set_symbol_size(2); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 2);
-  expect_sim([&] { model.get_symbol_size(); }, " bert::get_symbol_size - symbol_size not set ", 0);
-  expect_sim([&] { model.set_threshold(itpp::ivec("1 2")); }, " bert::set_threshold - length !=3 ", 2);
-  expect_sim([&] { model.set_fsm(5); }, " bert::set_fsm - unknown FSM state ", 5);
-  expect_sim([&] { model.set_fsm(-1); }, " bert::set_fsm - unknown FSM state ", -1);
-  expect_sim([&] { model.set_output(7); }, " bert::set_output - unknown state ", 7);
-  expect_sim([&] { model.set_adr(3); }, " bert::set_adr - unknown address ", 3);
-  expect_sim([&] { model.set_prbs(12); }, "lfsr::set_prbs - unknown param", 0);
-
-  model.set_length(8);
-  model.set_symbol_size(2);
-  expect_sim([&] { model.process(itpp::bvec("1 1"), itpp::bmat("1 1 1 1; 0 0 0 0")); }, " bert::process - x.cols() != symbol_size ", 2);
-  expect_sim([&] { model.process(itpp::bvec("1"), itpp::bmat("1 1; 0 0")); }, " bert::process - x.rows() != ce.length() ", 1);
-  EXPECT_EQ(model.get_symbol_size(), 2);
+TEST(Bert, Refusals) {
+  const auto state = [](SIM::bert& m) {
+    return std::make_tuple(m.get_length(), m.get_fsm(), m.get_poly(), m.get_acc_cnt(), m.get_symbol_size());
+  };
+  expect_model_refusals<SIM::bert>(
+      [](SIM::bert& m) {
+        m.set_length(8);
+        m.set_symbol_size(2);
+        m.set_prbs(3);
+      },
+      state,
+      {
+          {"threshold of 2", [](SIM::bert& m) { m.set_threshold(itpp::ivec("1 2")); }, " bert::set_threshold - length !=3 ", 2},
+          {"fsm 5", [](SIM::bert& m) { m.set_fsm(5); }, " bert::set_fsm - unknown FSM state ", 5},
+          {"fsm -1", [](SIM::bert& m) { m.set_fsm(-1); }, " bert::set_fsm - unknown FSM state ", -1},
+          {"output 7", [](SIM::bert& m) { m.set_output(7); }, " bert::set_output - unknown state ", 7},
+          {"output -1", [](SIM::bert& m) { m.set_output(-1); }, " bert::set_output - unknown state ", -1},
+          {"adr 3", [](SIM::bert& m) { m.set_adr(3); }, " bert::set_adr - unknown address ", 3},
+          {"adr -1", [](SIM::bert& m) { m.set_adr(-1); }, " bert::set_adr - unknown address ", -1},
+          {"degree 12", [](SIM::bert& m) { m.set_prbs(12); }, "lfsr::set_prbs - unknown param", 0},
+          {"W above L", [](SIM::bert& m) { m.set_symbol_size(9); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 9},
+          {"columns W + 2", [](SIM::bert& m) { m.process(itpp::bvec("1 1"), itpp::bmat("1 1 1 1; 0 0 0 0")); },
+           " bert::process - x.cols() != symbol_size ", 2},
+          {"one row more", [](SIM::bert& m) { m.process(itpp::bvec("1"), itpp::bmat("1 1; 0 0")); },
+           " bert::process - x.rows() != ce.length() ", 1},
+          // Two faults at once: the column check comes first.
+          {"columns and rows", [](SIM::bert& m) { m.process(itpp::bvec("1 1 1"), itpp::bmat("1")); },
+           " bert::process - x.cols() != symbol_size ", -1},
+          {"clocks without input", [](SIM::bert& m) { m.process(itpp::bvec("1"), itpp::bmat()); },
+           " bert::process - x.cols() != symbol_size ", -2},
+      });
+  // A symbol size before a length: the shift register refuses it and nothing is set.
+  SIM::bert fresh;
+  expect_sim([&] { fresh.set_symbol_size(2); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 2);
+  expect_sim([&] { fresh.get_symbol_size(); }, " bert::get_symbol_size - symbol_size not set ", 0);
 }
 
 // Fields without value until set refuse every use, and a refused clock leaves no trace.
@@ -141,7 +177,7 @@ TEST(Bert, FieldsWithoutValueAreRefused) {
   expect_sim([&] { model.get_metrics(); }, " bert::get_metrics - metrics not set ", 0);
   expect_sim([&] { model.get_threshold(); }, " bert::get_threshold - thresholds not set ", 0);
   expect_sim([&] { model.get_state(); }, " bert::get_state - unknown address ", -1);
-  expect_sim([&] { model.process(itpp::bvec(), itpp::bmat()); }, " bert::process - symbol_size <= 0 ", 0);
+  expect_sim([&] { model.process(itpp::bvec("1"), itpp::bmat("1")); }, " bert::process - symbol_size <= 0 ", 0);
 
   model.set_length(4);
   model.set_symbol_size(2);
@@ -163,18 +199,161 @@ TEST(Bert, FieldsWithoutValueAreRefused) {
   EXPECT_EQ(model.get_fsm(), model.get_output());
 }
 
+// An empty chunk (0 clocks, 0 x 0 input) gives an empty vector and changes nothing, even on a
+// tester not yet configured.
+TEST(Bert, EmptyChunkChangesNothing) {
+  SIM::bert fresh;
+  EXPECT_EQ(fresh.process(itpp::bvec(), itpp::bmat()).size(), 0);
+  block b(SCI_BLOCK_BERT);
+  configure(b, 16, 2, 7);
+  run(b, prbs_stream(7, 2, 30));
+  const itpp::ivec acc = counts(b, SCI_ACC_CNT);
+  expect_empty_result([&](std::unique_ptr<SCI::sci_var>* y) { return b.try_proc(itpp::bvec(), itpp::bmat(), y); }, VAR_IVEC);
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), acc);
+  EXPECT_EQ(b.get(SCI_FSM)->get_int(), 4);
+}
+
 TEST(Bert, StateAddresses) {
   block b(SCI_BLOCK_BERT);
   configure(b, 8, 1, 3);
-  run(b, itpp::bmat("1; 0; 1"));  // three received bits load the generator from them
+  run(b, itpp::bmat("1; 1; 0"));  // three received bits load the generator from them
   b.set(SCI_ADR, 0);
-  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 0 1 0 0 0 0 0"));
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("0 1 1 0 0 0 0 0"));
   b.set(SCI_ADR, 1);
   EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::zeros_b(8));
   b.set(SCI_ADR, 2);
-  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 0 1"));  // reversed register
+  // The register holds the newest received bits first, [0 1 1]; it reads reversed.
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 1 0"));
   EXPECT_EQ(b.get(SCI_POLY)->get_bvec(), itpp::bvec("1 0 1 1"));
   EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 8);
+  // Two generated bits later: s = s(n-2) + s(n-3) gives 0, then 1.
+  run(b, itpp::bmat("1; 1"));
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("0 0 1"));
+  b.set(SCI_ADR, 1);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 0 0 0 0 0 0 0"));
+}
+
+// L = 16, W = 1, degree 7: 6 clocks synchronising, the 7th loads, the 23rd completes the fill.
+// The thresholds decide at the distances they name: counting at a distance equal to thr[0],
+// holding while it equals thr[1], and not resynchronising while it equals thr[2].
+TEST(Bert, ThresholdsDecideAtTheirDistances) {
+  struct {
+    const char* what;
+    const char* thr;
+    std::vector<int> flipped;  // received clocks (1 on) with a wrong bit
+    itpp::ivec out;
+  } cases[] = {
+      {"distance 0 = thr[0] counts, = thr[1] holds", "0 0 0", {}, states({{1, 6}, {2, 16}, {4, 10}})},
+      {"distance 0 = thr[2] checks", "-1 -1 0", {}, states({{1, 6}, {2, 16}, {3, 10}})},
+      // Two errors in the window: 2 is above thr[0] but not thr[1], so checking until they leave.
+      {"the first threshold starts counting", "0 3 6", {10, 12}, states({{1, 6}, {2, 16}, {3, 5}, {4, 5}})},
+      {"distance 2 = thr[1] keeps counting", "0 2 6", {26, 27}, states({{1, 6}, {2, 16}, {4, 10}})},
+      {"distance 2 above thr[1] checks", "0 1 6", {26, 27}, states({{1, 6}, {2, 16}, {4, 4}, {3, 6}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    block b(SCI_BLOCK_BERT);
+    configure(b, 16, 1, 7, c.thr);
+    itpp::bmat x = prbs_stream(7, 1, c.out.size());
+    for (int clock : c.flipped) x(clock - 1, 0) ^= itpp::bin(1);
+    EXPECT_EQ(run(b, x), c.out);
+  }
+}
+
+// Idle clears the synchronisation and fill counts too: both start over afterwards.
+TEST(Bert, IdleRestartsSynchronisationAndFill) {
+  const itpp::bmat x = prbs_stream(7, 1, 60);
+  block b(SCI_BLOCK_BERT);
+  configure(b, 16, 1, 7);
+  EXPECT_EQ(run(b, rows_of(x, 0, 3)), itpp::ivec("1 1 1"));
+  b.exec(SCI_RESET);
+  EXPECT_EQ(run(b, rows_of(x, 3, 4)), itpp::ivec("0"));
+  b.exec(SCI_SYNC);
+  EXPECT_EQ(run(b, rows_of(x, 4, 11)), states({{1, 6}, {2, 1}}));  // seven more clocks to load
+  EXPECT_EQ(b.get(SCI_METRICS)->get_int(), -1);
+
+  EXPECT_EQ(run(b, rows_of(x, 11, 16)), states({{2, 5}}));  // part of the fill
+  b.exec(SCI_RESET);
+  run(b, rows_of(x, 16, 17));
+  b.set(SCI_FSM, 2);
+  const itpp::ivec fill = run(b, rows_of(x, 17, 33));
+  EXPECT_EQ(fill.left(15), states({{2, 15}}));  // sixteen more clocks to complete
+  EXPECT_NE(fill(15), 2);
+}
+
+// While synchronising the metric reads -1, whatever it was.
+TEST(Bert, SynchronisingResetsTheMetric) {
+  block b(SCI_BLOCK_BERT);
+  configure(b, 16, 2, 7);
+  run(b, prbs_stream(7, 2, 20));
+  ASSERT_EQ(b.get(SCI_METRICS)->get_int(), 0);
+  b.exec(2);  // SCI_SYNC as a literal code
+  EXPECT_EQ(b.get(SCI_METRICS)->get_int(), 0) << "the command alone changes nothing";
+  EXPECT_EQ(run(b, itpp::bmat("1 1")), itpp::ivec("1"));
+  EXPECT_EQ(b.get(SCI_METRICS)->get_int(), -1);
+  b.exec(3);  // SCI_CLEAR_CNT as a literal code
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("0 0"));
+}
+
+// The counts stop at 2^31-1: never negative, never down. Symbol size 2^20 reaches 2^31 bits
+// in 2048 clocks; the counts start a few clocks short of the limit instead.
+TEST(Bert, CountsSaturate) {
+  struct near_limit : SIM::bert {
+    void start_counts_at(int bits, int errors) {
+      cnt_bits = acc_bits = bits;
+      cnt_errors = acc_errors = errors;
+    }
+  } b;
+  const int w = 1 << 20;
+  b.set_length(w);
+  b.set_symbol_size(w);
+  b.set_prbs(3);
+  b.set_threshold(itpp::ivec("1048576 1048576 1048576"));  // every distance keeps counting
+  b.set_fsm(4);
+  b.start_counts_at(INT_MAX - 2 * w - 5, INT_MAX - 10);
+  itpp::bmat zeros(1, w);
+  zeros.zeros();  // about half of every generated symbol differs
+  const itpp::bvec ce("1");
+
+  b.process(ce, zeros);
+  EXPECT_EQ(b.get_acc_cnt(), itpp::ivec(std::to_string(INT_MAX) + " " + std::to_string(INT_MAX - w - 5)));
+  b.process(ce, zeros);
+  EXPECT_EQ(b.get_acc_cnt()(1), INT_MAX - 5);
+  for (int k = 0; k < 2; ++k) {
+    b.process(ce, zeros);
+    EXPECT_EQ(b.get_acc_cnt(), itpp::ivec(std::to_string(INT_MAX) + " " + std::to_string(INT_MAX)));
+  }
+  EXPECT_EQ(b.get_cnt(), itpp::ivec(std::to_string(INT_MAX) + " " + std::to_string(INT_MAX)));
+  b.process(ce, zeros);
+  // The fifth symbol's errors are its ones: bits 4W ... 5W-1 of the period 0 1 1 1 0 0 1.
+  int ones = 0;
+  for (long long i = 4LL * w; i < 5LL * w; ++i) ones += "0111001"[i % 7] - '0';
+  EXPECT_EQ(b.get_cnt(), itpp::ivec(std::to_string(ones) + " " + std::to_string(w)));
+  EXPECT_EQ(b.get_acc_cnt(), itpp::ivec(std::to_string(INT_MAX) + " " + std::to_string(INT_MAX)));
+}
+
+// A length or symbol size whose storage cannot be had leaves the tester as it was, and working.
+TEST(Bert, RefusedAllocationChangesNothing) {
+  block b(SCI_BLOCK_BERT);
+  configure(b, 8, 2, 3);
+  run(b, prbs_stream(3, 2, 3));
+  b.set(SCI_ADR, 0);
+  const itpp::bvec received = b.get(SCI_STATE)->get_bvec();
+  {
+    allocation_limit limit(100);
+    expect_crash(b.try_set(SCI_LENGTH, INT_MAX), set_crash);
+    expect_crash(b.try_set(SCI_LENGTH, 101), set_crash);
+  }
+  {
+    allocation_limit limit(2);
+    expect_crash(b.try_set(SCI_SYMBOL_SIZE, 4), set_crash);
+  }
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 8);
+  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 2);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), received);
+  b.set(SCI_ADR, 1);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec().size(), 8);
+  EXPECT_EQ(run(b, prbs_stream(3, 2, 1)).size(), 1);
 }
 
 // A window shorter than the polynomial's degree or than a symbol: the register reads that
@@ -198,23 +377,21 @@ TEST(Bert, ChunksEqualOneCall) {
   for (int i : {60, 61, 62, 63, 64, 65, 200, 300}) x(i, 1) ^= itpp::bin(1);
   itpp::bvec ce = test_host::random_bits(n, 4, 0.8);
   ce(0) = 1;  // the held output has no value before the first enabled clock
-  block whole(SCI_BLOCK_BERT);
-  configure(whole, 10, 2, 5, "1 2 4");
-  const itpp::ivec expected = whole.proc(ce, x)->get_ivec();
-  ASSERT_EQ(itpp::max(expected), 4);  // the stream reaches counting
-  for (unsigned seed : {1u, 2u}) {
-    block b(SCI_BLOCK_BERT);
-    configure(b, 10, 2, 5, "1 2 4");
-    itpp::ivec y;
-    for (auto [from, to] : chunks(n, seed)) y = itpp::concat(y, b.proc(part_of(ce, from, to), rows_of(x, from, to))->get_ivec());
-    EXPECT_EQ(y, expected);
-    for (int param : {int(SCI_ACC_CNT), int(SCI_CNT)}) EXPECT_EQ(counts(b, param), counts(whole, param));
-    EXPECT_EQ(b.get(SCI_METRICS)->get_int(), whole.get(SCI_METRICS)->get_int());
-    EXPECT_EQ(b.get(SCI_FSM)->get_int(), whole.get(SCI_FSM)->get_int());
+  {
+    block probe(SCI_BLOCK_BERT);
+    configure(probe, 10, 2, 5, "1 2 4");
+    ASSERT_EQ(itpp::max(probe.proc(ce, x)->get_ivec()), 4);  // the stream reaches counting
   }
+  for (unsigned seed : {1u, 2u})
+    expect_chunk_rule(
+        SCI_BLOCK_BERT, n, seed, [](block& b) { configure(b, 10, 2, 5, "1 2 4"); },
+        [&](block& b, int from, int to) { return b.proc(stream_checks::slice(ce, from, to), rows_of(x, from, to)); },
+        {SCI_ACC_CNT, SCI_CNT, SCI_METRICS, SCI_FSM, SCI_OUTPUT}, VAR_IVEC);
 }
 
 TEST(Bert, UnknownCodesCarryTheCode) {
+  expect_unknown_codes(SCI_BLOCK_BERT, "sci_bert", {SCI_TYPE, SCI_STATE, SCI_CNT, 6, 49}, {SCI_PRBS, SCI_ADR, 6, 49},
+                       {0, 4, 5}, true);
   block b(SCI_BLOCK_BERT);
   EXPECT_EQ(b.get(SCI_TYPE)->get_int(), SCI_BLOCK_BERT);
   expect_refused(b.try_get(SCI_PRBS), "sci_bert::get - unknown param", SCI_PRBS);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+
 #include "blocks/comm/bin_int.h"
 #include "tests/blocks/comm/bit_blocks_support.h"
 
 using namespace bit_test;
-using test_host::block;
 
 namespace {
 
@@ -71,19 +73,75 @@ TEST(Int2bin, HeldOutputOfAnotherLength) {
   EXPECT_EQ(b.proc(itpp::bvec("1 0"), itpp::ivec("6 1"))->get_bmat(), itpp::bmat("1 1 0; 1 1 0"));
 }
 
-TEST(Int2bin, ChecksAndEmptyInput) {
-  SIM::int2bin model;
-  expect_sim([&] { model.get_symbol_size(); }, "int2bin.get_symbol_size - symbol_size not set", 0);
-  expect_sim([&] { model.process(itpp::bvec("1"), itpp::ivec("1")); }, "int2bin::process - symbol_size not set", 0);
-  expect_sim([&] { model.set_symbol_size(0); }, "int2bin.set_symbol_size - not in range [ >0 ]", 0);
-  model.set_symbol_size(4);
-  expect_sim([&] { model.set_symbol_size(-2); }, "int2bin.set_symbol_size - not in range [ >0 ]", -2);
-  EXPECT_EQ(model.get_symbol_size(), 4);
-  expect_sim([&] { model.process(itpp::bvec("1 1"), itpp::ivec("1 2 3")); }, "int2bin::process - ce.size <> x.rows()", 3);
+TEST(Int2bin, Refusals) {
+  expect_model_refusals<SIM::int2bin>(
+      [](SIM::int2bin& m) {
+        m.set_symbol_size(4);
+        m.set_output(itpp::bvec("1 0 0 1"));
+      },
+      [](SIM::int2bin& m) { return std::make_tuple(m.get_symbol_size(), m.get_output(), m.get_msb_flag()); },
+      {
+          {"W 0", [](SIM::int2bin& m) { m.set_symbol_size(0); }, "int2bin.set_symbol_size - not in range [ >0 ]", 0},
+          {"W -2", [](SIM::int2bin& m) { m.set_symbol_size(-2); }, "int2bin.set_symbol_size - not in range [ >0 ]", -2},
+          {"three inputs for two clocks", [](SIM::int2bin& m) { m.process(itpp::bvec("1 1"), itpp::ivec("1 2 3")); },
+           "int2bin::process - ce.size <> x.rows()", 3},
+          {"clocks without input", [](SIM::int2bin& m) { m.process(itpp::bvec("1"), itpp::ivec()); },
+           "int2bin::process - ce.size <> x.rows()", 0},
+      });
+  SIM::int2bin fresh;
+  expect_sim([&] { fresh.get_symbol_size(); }, "int2bin.get_symbol_size - symbol_size not set", 0);
+  expect_sim([&] { fresh.process(itpp::bvec("1"), itpp::ivec("1")); }, "int2bin::process - symbol_size not set", 0);
+  // An empty chunk is no use of W: it gives an empty matrix even before W is set.
+  EXPECT_EQ(fresh.process(itpp::bvec(), itpp::ivec()).size(), 0);
+}
 
-  model.set_output(itpp::bvec("1 0 0 1"));
-  EXPECT_EQ(model.process(itpp::bvec(), itpp::ivec()).rows(), 0);
-  EXPECT_EQ(model.get_output(), itpp::bvec("1 0 0 1"));
+// A result past 2^31-1 elements would wrap IT++'s count: refused before anything is made.
+TEST(Int2bin, HugeResultIsRefusedFirst) {
+  SIM::int2bin m;
+  m.set_symbol_size(1 << 20);
+  m.set_output(itpp::bvec("1 0 1"));
+  for (int n : {2048, 4096}) {
+    SCOPED_TRACE(n);
+    expect_sim([&] { m.process(itpp::ones_b(n), itpp::ivec(n)); }, "int2bin::process - ce.size * symbol_size > 2^31-1", n);
+  }
+  EXPECT_EQ(m.get_output(), itpp::bvec("1 0 1"));
+
+  block b(SCI_BLOCK_INT2BIN);
+  sized(b, 1 << 20);
+  expect_crash(b.try_proc(itpp::ones_b(4096), itpp::ivec(4096)), proc_crash);
+  b.set(SCI_SYMBOL_SIZE, 2);
+  EXPECT_EQ(b.proc(itpp::ones_b(2), itpp::ivec("1 2"))->get_bmat(), itpp::bmat("0 1; 1 0"));
+}
+
+TEST(Int2bin, EmptyChunkKeepsTheHeldOutput) {
+  block b(SCI_BLOCK_INT2BIN);
+  sized(b, 4);
+  b.set(SCI_OUTPUT, itpp::bvec("1 0 0 1"));
+  expect_empty_result([&](std::unique_ptr<SCI::sci_var>* y) { return b.try_proc(itpp::bvec(), itpp::ivec(), y); }, VAR_BMAT);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("1 0 0 1"));
+}
+
+// Sizes whose storage cannot be had leave the converters as they were, and working.
+TEST(BinInt, RefusedAllocationChangesNothing) {
+  block to_bits(SCI_BLOCK_INT2BIN);
+  sized(to_bits, 3);
+  to_bits.set(SCI_OUTPUT, itpp::bvec("1 1 0"));
+  {
+    allocation_limit limit(1000);
+    expect_crash(to_bits.try_set(SCI_SYMBOL_SIZE, INT_MAX), set_crash);
+    expect_crash(to_bits.try_set(SCI_OUTPUT, itpp::zeros_b(1001)), set_crash);
+  }
+  EXPECT_EQ(to_bits.get(SCI_SYMBOL_SIZE)->get_int(), 3);
+  EXPECT_EQ(to_bits.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("1 1 0"));
+  EXPECT_EQ(to_bits.proc(itpp::bvec("0 1"), itpp::ivec("0 5"))->get_bmat(), itpp::bmat("1 1 0; 1 0 1"));
+
+  // bin2int keeps no storage of W bits: any W is taken, and a row of other width refused.
+  block to_int(SCI_BLOCK_BIN2INT);
+  sized(to_int, INT_MAX);
+  EXPECT_EQ(to_int.get(SCI_SYMBOL_SIZE)->get_int(), INT_MAX);
+  expect_crash(to_int.try_proc(itpp::bvec("1"), itpp::bmat("1 0")), proc_crash);
+  to_int.set(SCI_SYMBOL_SIZE, 2);
+  EXPECT_EQ(to_int.proc(itpp::bvec("1"), itpp::bmat("1 0"))->get_ivec(), itpp::ivec("2"));
 }
 
 TEST(Bin2int, ValuesInBothBitOrders) {
@@ -100,20 +158,51 @@ TEST(Bin2int, ValuesInBothBitOrders) {
   EXPECT_EQ(fresh.proc(itpp::bvec("0 0"), itpp::bmat("1 1; 1 1"))->get_ivec(), itpp::ivec("5 5"));
 }
 
-TEST(Bin2int, ChecksAndBitConversion) {
-  SIM::bin2int model;
-  expect_sim([&] { model.get_symbol_size(); }, "bin2int.get_symbol_size - symbol_size not set", 0);
-  expect_sim([&] { model.process(itpp::bvec("1"), itpp::bmat("1")); }, "bin2int::process - symbol_size not set", 0);
-  expect_sim([&] { model.set_symbol_size(0); }, "bin2int.set_symbol_size - not in range [ >0 ]", 0);
-  model.set_symbol_size(3);
-  expect_sim([&] { model.process(itpp::bvec("1 1 1"), itpp::bmat("1 0 1; 0 0 0")); }, "bin2int::process - ce.size <> x.rows()", 2);
-  expect_sim([&] { model.process(itpp::bvec("1"), itpp::bmat("1 0 1 1")); }, "bin2int::process - x.cols <> symbol_size", 4);
-  expect_sim([&] { model.process(itpp::bvec(), itpp::bmat()); }, "bin2int::process - x.cols <> symbol_size", 0);
+// The symbol size and the bit order take effect on the next enabled clock: the held output
+// stays as it was.
+TEST(Bin2int, SettingsLeaveTheHeldOutput) {
+  block b(SCI_BLOCK_BIN2INT);
+  sized(b, 3);
+  EXPECT_EQ(b.proc(itpp::bvec("1"), itpp::bmat("1 1 0"))->get_ivec(), itpp::ivec("6"));
+  b.set(SCI_SYMBOL_SIZE, 2);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_int(), 6);
+  b.set(SCI_MSB_FLAG, false);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_int(), 6);
+  EXPECT_EQ(b.proc(itpp::bvec("0 1"), itpp::bmat("0 0; 1 0"))->get_ivec(), itpp::ivec("6 1"));
+}
+
+TEST(Bin2int, Refusals) {
+  expect_model_refusals<SIM::bin2int>(
+      [](SIM::bin2int& m) {
+        m.set_symbol_size(3);
+        m.set_output(5);
+      },
+      [](SIM::bin2int& m) { return std::make_tuple(m.get_symbol_size(), m.get_output(), m.get_msb_flag()); },
+      {
+          {"W 0", [](SIM::bin2int& m) { m.set_symbol_size(0); }, "bin2int.set_symbol_size - not in range [ >0 ]", 0},
+          {"two rows for three clocks", [](SIM::bin2int& m) { m.process(itpp::bvec("1 1 1"), itpp::bmat("1 0 1; 0 0 0")); },
+           "bin2int::process - ce.size <> x.rows()", 2},
+          {"four columns", [](SIM::bin2int& m) { m.process(itpp::bvec("1"), itpp::bmat("1 0 1 1")); },
+           "bin2int::process - x.cols <> symbol_size", 4},
+          // Two faults at once: the row check comes first.
+          {"rows and columns", [](SIM::bin2int& m) { m.process(itpp::bvec("1 1"), itpp::bmat("1 0 1 1")); },
+           "bin2int::process - ce.size <> x.rows()", 1},
+          {"clocks without input", [](SIM::bin2int& m) { m.process(itpp::bvec("1"), itpp::bmat()); },
+           "bin2int::process - ce.size <> x.rows()", 0},
+      });
+  SIM::bin2int fresh;
+  expect_sim([&] { fresh.get_symbol_size(); }, "bin2int.get_symbol_size - symbol_size not set", 0);
+  expect_sim([&] { fresh.process(itpp::bvec("1"), itpp::bmat("1")); }, "bin2int::process - symbol_size not set", 0);
+  // An empty chunk (0 clocks, 0 x 0 input) is no use of W and passes the column check.
+  EXPECT_EQ(fresh.process(itpp::bvec(), itpp::bmat()).size(), 0);
+  block b(SCI_BLOCK_BIN2INT);
+  sized(b, 3);
+  b.set(SCI_OUTPUT, 4);
+  expect_empty_result([&](std::unique_ptr<SCI::sci_var>* y) { return b.try_proc(itpp::bvec(), itpp::bmat(), y); }, VAR_IVEC);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_int(), 4);
 
   // A real element 2.0 is refused by the bit conversion of the input.
-  block b(SCI_BLOCK_BIN2INT);
-  sized(b, 2);
-  expect_crash(b.try_proc(itpp::bvec("1"), itpp::mat("1 2")), proc_crash);
+  expect_crash(b.try_proc(itpp::bvec("1"), itpp::mat("1 2 0")), proc_crash);
 }
 
 // With equal W and flag the two blocks undo each other for every value of W bits.
@@ -139,41 +228,32 @@ TEST(BinInt, ChunksEqualOneCall) {
   const itpp::bvec ce = test_host::random_bits(n, 8, 0.6);
   itpp::ivec x(n);
   for (int i = 0; i < n; ++i) x(i) = (i * 37) % 32;
-  block whole_bits(SCI_BLOCK_INT2BIN), whole_int(SCI_BLOCK_BIN2INT);
-  sized(whole_bits, 5, false);
-  sized(whole_int, 5, false);
-  const itpp::bmat rows = whole_bits.proc(ce, x)->get_bmat();
-  const itpp::ivec values = whole_int.proc(ce, rows)->get_ivec();
+  itpp::bmat rows(n, 5);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 5; ++k) rows(i, k) = (x(i) >> k) & 1;  // least significant bit first
   for (unsigned seed : {1u, 2u}) {
-    block to_bits(SCI_BLOCK_INT2BIN), to_int(SCI_BLOCK_BIN2INT);
-    sized(to_bits, 5, false);
-    sized(to_int, 5, false);
-    itpp::bmat y;
-    itpp::ivec v;
-    for (auto [from, to] : chunks(n, seed)) {
-      y = stack(y, to_bits.proc(part_of(ce, from, to), part_of(x, from, to))->get_bmat());
-      v = itpp::concat(v, to_int.proc(part_of(ce, from, to), rows_of(rows, from, to))->get_ivec());
-    }
-    EXPECT_EQ(y, rows);
-    EXPECT_EQ(v, values);
+    expect_chunk_rule(
+        SCI_BLOCK_INT2BIN, n, seed, [](block& b) { sized(b, 5, false); },
+        [&](block& b, int from, int to) { return b.proc(stream_checks::slice(ce, from, to), stream_checks::slice(x, from, to)); },
+        {SCI_OUTPUT}, VAR_BMAT);
+    expect_chunk_rule(
+        SCI_BLOCK_BIN2INT, n, seed, [](block& b) { sized(b, 5, false); },
+        [&](block& b, int from, int to) { return b.proc(stream_checks::slice(ce, from, to), rows_of(rows, from, to)); },
+        {SCI_OUTPUT}, VAR_IVEC);
   }
 }
 
 TEST(BinInt, UnknownCodes) {
-  struct {
+  const struct {
     int type;
-    const char *set, *get, *exec;
-  } cases[] = {
-      {SCI_BLOCK_INT2BIN, "sci_int2bin::set - unknown param", "sci_int2bin::get - unknown param", "sci_int2bin::exec - unknown command"},
-      {SCI_BLOCK_BIN2INT, "sci_bin2int::set - unknown param", "sci_bin2int::get - unknown param", "sci_bin2int::exec - unknown command"},
-  };
+    const char* name;
+  } cases[] = {{SCI_BLOCK_INT2BIN, "sci_int2bin"}, {SCI_BLOCK_BIN2INT, "sci_bin2int"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_unknown_codes(c.type, c.name, {SCI_TYPE, SCI_LENGTH, 6}, {SCI_LENGTH, SCI_PRBS, 6}, {1, 2, 3});
     block b(c.type);
     EXPECT_EQ(b.get(SCI_TYPE)->get_int(), c.type);
     EXPECT_TRUE(b.get(SCI_MSB_FLAG)->get_bool());
-    expect_refused(b.try_set(SCI_TYPE, 1), c.set, 0);
-    expect_refused(b.try_get(SCI_LENGTH), c.get, 0);
-    expect_refused(b.try_exec(SCI_RESET), c.exec, 0, 3);
     expect_refused(b.try_gen(itpp::bvec("1")), "sci_base::gen - should have been overriden", 0);
   }
 }

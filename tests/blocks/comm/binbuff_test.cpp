@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+
 #include "blocks/comm/binbuff.h"
 #include "tests/blocks/comm/bit_blocks_support.h"
 
 using namespace bit_test;
-using test_host::block;
 
 namespace {
 
@@ -77,24 +79,107 @@ TEST(Binbuff, ProcessWritesBeforeItReads) {
   EXPECT_EQ(bits(b, SCI_PEEK_VEC), itpp::bvec("1 0 1"));
 }
 
-TEST(Binbuff, ModelFailures) {
-  SIM::binbuff m;
-  expect_sim([&] { m.set_size(0); }, "binbuff::set_size - bad size", 0);
-  expect_sim([&] { m.set_symbol_size(-1); }, "binbuff::set_symbol_size - bad size", -1);
+TEST(Binbuff, Refusals) {
+  const auto state = [](SIM::binbuff& m) {
+    return std::make_tuple(m.get_size(), m.peek_all(), m.get_output(), m.get_symbol_size());
+  };
+  expect_model_refusals<SIM::binbuff>(
+      [](SIM::binbuff& m) {
+        m.set_size(4);
+        m.set_symbol_size(2);
+        m.put_bits(itpp::bvec("1 1 0"));
+      },
+      state,
+      {
+          {"capacity 0", [](SIM::binbuff& m) { m.set_size(0); }, "binbuff::set_size - bad size", 0},
+          {"capacity -3", [](SIM::binbuff& m) { m.set_size(-3); }, "binbuff::set_size - bad size", -3},
+          {"W -1", [](SIM::binbuff& m) { m.set_symbol_size(-1); }, "binbuff::set_symbol_size - bad size", -1},
+          {"output of W + 1", [](SIM::binbuff& m) { m.set_output(itpp::bvec("1 0 1")); },
+           "binbuff::set_output yout.size <> symbol_size ", 2},
+          {"clock enable of one column", [](SIM::binbuff& m) { m.process(itpp::bmat("1; 1"), itpp::bmat("1; 1")); },
+           "binbuff::process - ceio.cols() <> 2 ", 1},
+          {"one input row more", [](SIM::binbuff& m) { m.process(itpp::bmat("1 1"), itpp::bmat("1 1; 0 0")); },
+           "binbuff::process - x.rows() <> ceio.rows() ", 2},
+          // Two faults at once: the clock enable's columns are checked first.
+          {"columns and rows", [](SIM::binbuff& m) { m.process(itpp::bmat("1 1 1"), itpp::bmat("1; 1")); },
+           "binbuff::process - ceio.cols() <> 2 ", 3},
+          {"clocks without input", [](SIM::binbuff& m) { m.process(itpp::bmat("1 1"), itpp::bmat()); },
+           "binbuff::process - x.rows() <> ceio.rows() ", 0},
+          {"input without clocks", [](SIM::binbuff& m) { m.process(itpp::bmat(), itpp::bmat("1 1")); },
+           "binbuff::process - ceio.cols() <> 2 ", 0},
+      });
   // The symbol size has no value until set.
+  SIM::binbuff m;
   expect_sim([&] { m.get_symbol_size(); }, "binbuff::get_symbol_size - symbol_size not set", 0);
   expect_sim([&] { m.set_output(itpp::bvec("1")); }, "binbuff::set_output - symbol_size not set", 0);
-  expect_sim([&] { m.generate(itpp::bvec()); }, "binbuff::generate - symbol_size not set", 0);
+  expect_sim([&] { m.generate(itpp::bvec("0")); }, "binbuff::generate - symbol_size not set", 0);
   expect_sim([&] { m.process(itpp::bmat("0 0"), itpp::bmat("1")); }, "binbuff::process - symbol_size not set", 0);
 
+  // A short read fails after taking out what was there, which stands in front.
   m.set_size(4);
   m.set_symbol_size(2);
-  expect_sim([&] { m.set_output(itpp::bvec("1 0 1")); }, "binbuff::set_output yout.size <> symbol_size ", 2);
-  expect_sim([&] { m.process(itpp::bmat("1; 1"), itpp::bmat("1; 1")); }, "binbuff::process - ceio.cols() <> 2 ", 1);
-  expect_sim([&] { m.process(itpp::bmat("1 1"), itpp::bmat("1 1; 0 0")); }, "binbuff::process - x.rows() <> ceio.rows() ", 2);
   expect_sim([&] { m.process(itpp::bmat("1 1"), itpp::bmat("1")); }, " binbuff::process - error for get()", 0);
-  EXPECT_EQ(m.get_output(), itpp::bvec("1 0"));  // the one bit there stands in front
+  EXPECT_EQ(m.get_output(), itpp::bvec("1 0"));
   expect_sim([&] { m.generate(itpp::bvec("1")); }, " binbuff::generate - error for get()/put()", 0);
+}
+
+// Results past 2^31-1 elements would wrap IT++'s count: refused before anything moves.
+TEST(Binbuff, HugeResultIsRefusedFirst) {
+  SIM::binbuff m;
+  m.set_size(8);
+  m.set_symbol_size(1 << 20);
+  m.put_bits(itpp::bvec("1 0 1"));
+  expect_sim([&] { m.generate(itpp::ones_b(2048)); }, "binbuff::generate - ce.size * symbol_size > 2^31-1", 2048);
+  itpp::bmat ceio(4096, 2), x(4096, 1);
+  ceio.ones();
+  x.ones();
+  expect_sim([&] { m.process(ceio, x); }, "binbuff::process - ceio.rows * symbol_size > 2^31-1", 4096);
+  EXPECT_EQ(m.peek_all(), itpp::bvec("1 0 1"));
+
+  block b(SCI_BLOCK_BINBUFF);
+  sized(b, 8, 1 << 20);
+  expect_crash(b.try_gen(itpp::ones_b(4096)), gen_crash);
+  expect_crash(b.try_proc(ceio, x), proc_crash);
+  EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
+}
+
+// A capacity or symbol size whose storage cannot be had leaves the buffer as it was, and
+// working; before, a refused capacity left a size without storage behind.
+TEST(Binbuff, RefusedAllocationChangesNothing) {
+  block b(SCI_BLOCK_BINBUFF);
+  sized(b, 8, 2);
+  b.set(SCI_VEC, itpp::bvec("1 0 1 1 0"));
+  {
+    allocation_limit limit(100);
+    expect_crash(b.try_set(SCI_SIZE, INT_MAX), set_crash);
+    expect_crash(b.try_set(SCI_SIZE, 101), set_crash);
+    expect_crash(b.try_set(SCI_SYMBOL_SIZE, 101), set_crash);
+  }
+  EXPECT_EQ(b.get(SCI_SIZE)->get_int(), 8);
+  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 2);
+  EXPECT_EQ(bits(b, SCI_PEEK_VEC), itpp::bvec("1 0 1 1 0"));
+  b.set(SCI_VEC, itpp::bvec("1 1 1 0"));  // one past the capacity drops the oldest
+  EXPECT_EQ(bits(b, SCI_PEEK_VEC), itpp::bvec("0 1 1 0 1 1 1 0"));
+  EXPECT_EQ(b.gen(itpp::bvec("1"))->get_bmat(), itpp::bmat("0 1"));
+  b.set(SCI_SIZE, 3);  // a capacity that can be had: new and empty
+  EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
+  b.set(SCI_VEC, itpp::bvec("1 0 1 1"));
+  EXPECT_EQ(bits(b, SCI_PEEK_VEC), itpp::bvec("0 1 1"));
+}
+
+// An empty chunk changes nothing and gives an empty matrix: as 0 x 0 values (the 0 x 2 clock
+// enable of an empty chunk arrives so), even before W is set.
+TEST(Binbuff, EmptyChunkChangesNothing) {
+  SIM::binbuff fresh;
+  EXPECT_EQ(fresh.generate(itpp::bvec()).size(), 0);
+  EXPECT_EQ(fresh.process(itpp::bmat(), itpp::bmat()).size(), 0);
+  block b(SCI_BLOCK_BINBUFF);
+  sized(b, 4, 2);
+  b.set(SCI_VEC, itpp::bvec("1 0 1"));
+  expect_empty_result([&](std::unique_ptr<SCI::sci_var>* y) { return b.try_proc(itpp::bmat(), itpp::bmat(), y); }, VAR_BMAT);
+  expect_empty_result([&](std::unique_ptr<SCI::sci_var>* y) { return b.try_gen(itpp::bvec(), y); }, VAR_BMAT);
+  EXPECT_EQ(bits(b, SCI_PEEK_VEC), itpp::bvec("1 0 1"));
+  EXPECT_EQ(bits(b, SCI_OUTPUT), itpp::bvec("0 0"));
 }
 
 // Capacity 0 and an empty buffer: IT++'s empty-buffer error, reported as a crash of the step.
@@ -124,32 +209,26 @@ TEST(Binbuff, ChunksEqualOneCall) {
   }
   // Reads never outrun writes: two bits in per input clock, three out per output clock,
   // from a buffer preloaded with plenty.
-  auto fresh = [](block& b) {
+  const auto fresh = [](block& b) {
     sized(b, 400, 3);
     b.set(SCI_VEC, test_host::random_bits(300, 24));
   };
-  block whole(SCI_BLOCK_BINBUFF);
-  fresh(whole);
-  const itpp::bmat expected = whole.proc(ceio, x)->get_bmat();
   const itpp::bvec ce = test_host::random_bits(n, 25);
-  const itpp::bmat expected_gen = whole.gen(ce)->get_bmat();
   for (unsigned seed : {1u, 2u}) {
-    block b(SCI_BLOCK_BINBUFF);
-    fresh(b);
-    itpp::bmat y, g;
-    for (auto [from, to] : chunks(n, seed)) y = stack(y, b.proc(rows_of(ceio, from, to), rows_of(x, from, to))->get_bmat());
-    for (auto [from, to] : chunks(n, seed + 10)) g = stack(g, b.gen(part_of(ce, from, to))->get_bmat());
-    EXPECT_EQ(y, expected);
-    EXPECT_EQ(g, expected_gen);
-    EXPECT_EQ(bits(b, SCI_PEEK_VEC), bits(whole, SCI_PEEK_VEC));
+    expect_chunk_rule(
+        SCI_BLOCK_BINBUFF, n, seed, fresh,
+        [&](block& b, int from, int to) { return b.proc(rows_of(ceio, from, to), rows_of(x, from, to)); },
+        {SCI_PEEK_VEC, SCI_OUTPUT}, VAR_BMAT);
+    expect_chunk_rule(
+        SCI_BLOCK_BINBUFF, n, seed + 10, fresh,
+        [&](block& b, int from, int to) { return b.gen(stream_checks::slice(ce, from, to)); }, {SCI_PEEK_VEC, SCI_OUTPUT},
+        VAR_BMAT);
   }
 }
 
 TEST(Binbuff, UnknownCodes) {
+  expect_unknown_codes(SCI_BLOCK_BINBUFF, "sci_binbuff", {SCI_TYPE, SCI_PEEK_VEC, SCI_N_OF_ELEM, 6},
+                       {SCI_STATE, 6, 49}, {1, 2, 3});
   block b(SCI_BLOCK_BINBUFF);
   EXPECT_EQ(b.get(SCI_TYPE)->get_int(), SCI_BLOCK_BINBUFF);
-  expect_refused(b.try_set(SCI_TYPE, 1), "sci_binbuff::set - unknown param", 0);
-  expect_refused(b.try_set(SCI_PEEK_VEC, itpp::bvec("1")), "sci_binbuff::set - unknown param", 0);
-  expect_refused(b.try_get(SCI_STATE), "sci_binbuff::get - unknown param", 0);
-  expect_refused(b.try_exec(SCI_RESET), "sci_binbuff::exec - unknown command", 0, 3);
 }

@@ -8,10 +8,12 @@
 #include "framework/codes.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
+#include "tests/blocks/comm/ofdm_test_support.h"
 
 using test_host::block;
 using test_host::report;
 using namespace test_host;
+using namespace ofdm_test;
 
 namespace {
 
@@ -186,6 +188,9 @@ TEST(CofdmMap, ListChecks) {
     expect_sim([&] { call(s.type, s.code, itpp::ivec("3 256")); }, s.max, 256);
     expect_sim([&] { call(s.type, s.code, itpp::ivec("-1 3")); }, s.min, 0);
     EXPECT_THROW(call(s.type, s.code, itpp::ivec()), sim_exception);
+    // Two faults at once: the checks run in the order size, min, max.
+    expect_sim([&] { call(s.type, s.code, itpp::concat(all, -1)); }, s.size, 256);
+    expect_sim([&] { call(s.type, s.code, itpp::ivec("-1 256")); }, s.min, 0);
 
     // Through the host: refused, and the list in force stays.
     block b(s.type);
@@ -330,11 +335,9 @@ TEST(CofdmMap, ChunkRule) {
     demap.proc(itpp::bvec("1"), itpp::zeros_c(1, 8));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const int a = cuts[k], len = cuts[k + 1] - cuts[k];
-      if (len == 0) continue;
-      const itpp::cmat part = map.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
-      ym = ym.rows() ? itpp::concat_vertical(ym, part) : part;
-      const itpp::imat back = demap.proc(ce.mid(a, len), part)->get_imat();
-      yd = yd.rows() ? itpp::concat_vertical(yd, back) : back;
+      const itpp::cmat part = map.proc(chunk(ce, a, len), chunk(x, a, len))->get_cmat();
+      ym = stack(ym, part);
+      yd = stack(yd, itpp::imat(demap.proc(chunk(ce, a, len), part)->get_imat()));
     }
     held = demap.get(SCI_OUTPUT)->get_ivec();
   };
@@ -342,13 +345,77 @@ TEST(CofdmMap, ChunkRule) {
   itpp::imat yd;
   itpp::ivec held;
   run({0, n}, ym, yd, held);
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (const std::vector<int>& cuts : cut_sets(n)) {
     itpp::cmat cm;
     itpp::imat cd;
     itpp::ivec ch;
-    run(test_host::random_cuts(n, seed), cm, cd, ch);
+    run(cuts, cm, cd, ch);
     EXPECT_EQ(cm, ym);
     EXPECT_EQ(cd, yd);
     EXPECT_EQ(ch, held);
   }
+}
+
+// 4096 rows of 2^20 carriers pass IT++'s int element count: refused before anything is made
+// or changed, where the count would otherwise wrap.
+TEST(CofdmMap, ResultPastTheElementCountRefused) {
+  const int nfft = 1 << 20, rows = 4096;
+  SIM::cofdm_map m;
+  m.set_NFFT(nfft);
+  m.set_data_carriers(itpp::ivec("5"));
+  m.set_data(itpp::ivec("3"));
+  const itpp::cvec held = m.get_carriers();
+  expect_sim([&] { m.process(itpp::ones_b(rows), itpp::zeros_i(rows, 1)); }, "cofdm_map::process - ce.size * NFFT too large",
+             rows);
+  EXPECT_TRUE(m.get_carriers() == held);
+  EXPECT_EQ(m.process(itpp::zeros_b(1), itpp::zeros_i(1, 1)).get_row(0), held);
+
+  block b(SCI_BLOCK_COFDM_MAP);
+  b.set(SCI_COFDM_NFFT, nfft);
+  b.set(SCI_COFDM_DATA_CARRIERS, itpp::ivec("5"));
+  expect_crash(b.try_proc(itpp::ones_b(rows), itpp::zeros_i(rows, 1)), proc_crash);
+}
+
+// A refused NFFT stays in the field (the list checks now measure against it) and leaves the
+// held row as it was; an accepted one gives the held row NFFT zeros.
+TEST(CofdmMap, NfftChangesAndRefusals) {
+  SIM::cofdm_map map;
+  SIM::cofdm_demap demap;
+  map.set_data(itpp::zeros_i(256) + 1);
+  demap.process(itpp::bvec("1"), itpp::ones_c(1, 256));
+  const itpp::cvec map_held = map.get_carriers();
+  const itpp::ivec demap_held = demap.get_output();
+  expect_sim([&] { map.set_NFFT(-1); }, "cofdm_map::set_NFFT - bad size", -1);
+  expect_sim([&] { demap.set_NFFT(-1); }, "cofdm_demap::set_NFFT - bad size", -1);
+  EXPECT_EQ(map.get_carriers(), map_held);
+  EXPECT_EQ(demap.get_output(), demap_held);
+  expect_sim([&] { map.set_data_carriers(itpp::ivec("0")); }, "cofdm_map::set_data_carriers - bad dcindx.size() > NFFT=",
+             -1);
+  expect_sim([&] { demap.set_pilots_carriers(itpp::ivec("0")); },
+             "cofdm_demap::set_pilots_carriers - bad pcindx.size() > NFFT=", -1);
+
+  block m(SCI_BLOCK_COFDM_MAP), d(SCI_BLOCK_COFDM_DEMAP);
+  m.set(SCI_COFDM_NFFT, 8);
+  d.set(SCI_COFDM_NFFT, 8);
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), itpp::zeros_c(8));
+  EXPECT_EQ(d.get(SCI_OUTPUT)->get_ivec(), itpp::zeros_i(8));
+}
+
+// An enabled row becomes the demapper's stored carriers: the data and pilot codes decide
+// from it after the call, whatever the disabled rows after it held.
+TEST(CofdmMap, DemapperStoresTheLastEnabledRow) {
+  block demap(SCI_BLOCK_COFDM_DEMAP);
+  demap.set(SCI_COFDM_NFFT, 8);
+  demap.set(SCI_COFDM_PILOTS_CARRIERS, itpp::ivec("6 0"));
+  demap.set(SCI_COFDM_DATA_CARRIERS, itpp::ivec("5 1"));
+  itpp::cmat x = itpp::zeros_c(2, 8);
+  x(0, 6) = -0.5;
+  x(0, 0) = 0.5;
+  x(0, 5) = q(2);
+  x(0, 1) = q(1);
+  x(1, 6) = 0.5;  // a disabled row: never stored
+  x(1, 5) = q(3);
+  demap.proc(itpp::bvec("1 0"), x);
+  EXPECT_EQ(demap.get(SCI_COFDM_PILOTS)->get_bvec(), itpp::bvec("0 1"));
+  EXPECT_EQ(demap.get(SCI_COFDM_DATA)->get_ivec(), itpp::ivec("2 1"));
 }

@@ -7,19 +7,16 @@
 #include "framework/codes.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
+#include "tests/blocks/comm/ofdm_test_support.h"
 
 using test_host::block;
 using test_host::report;
 using namespace test_host;
+using namespace ofdm_test;
 
 namespace {
 
 
-itpp::cmat random_rows(int rows, int cols, unsigned seed) {
-  itpp::cmat m(rows, cols);
-  for (int i = 0; i < rows; ++i) m.set_row(i, test_host::random_cvec(cols, seed + i));
-  return m;
-}
 
 }  // namespace
 
@@ -67,6 +64,10 @@ TEST(CofdmSel, Checks) {
   expect_sim([&] { s.set_sel_carriers(itpp::ivec("4 300")); }, "cofdm_sel::set_sel_carriers - max(c_indx) > NFFT=",
              300);
   EXPECT_THROW(s.set_sel_carriers(itpp::ivec()), sim_exception);
+  // Two faults at once: the checks run in the order size, min, max.
+  expect_sim([&] { s.set_sel_carriers(itpp::concat(itpp::ivec("-2 300"), itpp::zeros_i(255))); },
+             "cofdm_sel::set_sel_carriers - bad cindx.size() > NFFT=", 257);
+  expect_sim([&] { s.set_sel_carriers(itpp::ivec("-2 300")); }, "cofdm_sel::set_sel_carriers - min(cindx) <  0 ", -2);
   expect_sim([&] { s.set_symbol(itpp::zeros_c(100)); }, "cofdm_sel::set_symbol - bad c.size() <> NFFT=", 100);
   expect_sim([&] { s.process(itpp::bvec("1"), itpp::zeros_c(1, 272)); }, "cofdm_sel::process - x.cols <> NFFT ", 272);
   expect_sim([&] { s.process(itpp::bvec("1"), itpp::zeros_c(2, 256)); }, "cofdm_sel::process - ce.size <> x.rows", 2);
@@ -125,12 +126,56 @@ TEST(CofdmSel, ChunkRule) {
     itpp::cmat y;
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const int a = cuts[k], len = cuts[k + 1] - cuts[k];
-      if (len == 0) continue;
-      const itpp::cmat part = b.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
-      y = y.rows() ? itpp::concat_vertical(y, part) : part;
+      y = stack(y, itpp::cmat(b.proc(chunk(ce, a, len), chunk(x, a, len))->get_cmat()));
     }
     return itpp::concat_vertical(y, itpp::cmat(b.proc(itpp::bvec("0"), itpp::zeros_c(1, 16))->get_cmat()));
   };
   const itpp::cmat whole = run({0, n});
-  for (unsigned seed : {1u, 2u, 3u}) EXPECT_EQ(run(test_host::random_cuts(n, seed)), whole);
+  for (const std::vector<int>& cuts : cut_sets(n)) EXPECT_EQ(run(cuts), whole);
+}
+
+// A selection entry past the stored row fails before anything changes: the held output never
+// keeps unwritten memory for a later disabled row to return, and the stored row stays.
+TEST(CofdmSel, FailedSelectionChangesNothing) {
+  const itpp::cmat first = random_rows(1, 256, 70);
+  block b(SCI_BLOCK_COFDM_SEL);
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("3 100"));
+  b.proc(itpp::bvec("1"), first);
+  b.set(SCI_COFDM_NFFT, 64);  // held output: 64 values now, no longer a row of 2
+
+  // An enabled row whose selection reaches past its 64 values.
+  expect_crash(b.try_proc(itpp::bvec("1 0"), random_rows(2, 64, 71)), proc_crash);
+  expect_crash(b.try_proc(itpp::bvec("0"), random_rows(1, 64, 72)), proc_crash);
+  // The stored row is still the first one.
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("5 3"));
+  itpp::cvec want(2);
+  want(0) = first(0, 5);
+  want(1) = first(0, 3);
+  EXPECT_EQ(b.get(SCI_COFDM_SELECTED)->get_cvec(), want);
+
+  // The same through get(SCI_COFDM_SELECTED) on a stored row of 64 values.
+  block g(SCI_BLOCK_COFDM_SEL);
+  g.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("3 100"));
+  g.set(SCI_COFDM_NFFT, 64);
+  g.set(SCI_COFDM_CARRIERS, test_host::random_cvec(64, 73));
+  expect_crash(g.try_get(SCI_COFDM_SELECTED), get_crash);
+  expect_crash(g.try_proc(itpp::bvec("0"), random_rows(1, 64, 74)), proc_crash);
+}
+
+// An enabled row becomes the stored row that get(SCI_COFDM_SELECTED) picks from after the
+// call; a refused NFFT stays in the field, so every selection is now too long for it.
+TEST(CofdmSel, StoredRowAndRefusedNfft) {
+  const itpp::cmat x = random_rows(3, 256, 90);
+  block b(SCI_BLOCK_COFDM_SEL);
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("1"));
+  b.proc(itpp::bvec("1 1 0"), x);
+  b.set(SCI_COFDM_SEL_CARRIERS, itpp::ivec("200 4"));
+  itpp::cvec want(2);
+  want(0) = x(1, 200);
+  want(1) = x(1, 4);
+  EXPECT_EQ(b.get(SCI_COFDM_SELECTED)->get_cvec(), want);
+
+  SIM::cofdm_sel s;
+  expect_sim([&] { s.set_NFFT(-1); }, "cofdm_sel::set_NFFT - bad size", -1);
+  expect_sim([&] { s.set_sel_carriers(itpp::ivec("0")); }, "cofdm_sel::set_sel_carriers - bad cindx.size() > NFFT=", 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,19 +10,16 @@
 #include "framework/codes.h"
 #include "tests/support/checks.h"
 #include "tests/support/host.h"
+#include "tests/blocks/comm/ofdm_test_support.h"
 
 using test_host::block;
 using test_host::report;
 using namespace test_host;
+using namespace ofdm_test;
 
 namespace {
 
 
-itpp::cmat random_rows(int rows, int cols, unsigned seed) {
-  itpp::cmat m(rows, cols);
-  for (int i = 0; i < rows; ++i) m.set_row(i, test_host::random_cvec(cols, seed + i));
-  return m;
-}
 
 double max_abs(const itpp::cmat& a) { return itpp::max(itpp::max(itpp::abs(a))); }
 
@@ -205,21 +203,19 @@ TEST(Cofdm, ChunkRule) {
     d.proc(itpp::bvec("1"), itpp::zeros_c(1, 20));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
       const int a = cuts[k], len = cuts[k + 1] - cuts[k];
-      if (len == 0) continue;
-      const itpp::cmat part = m.proc(ce.mid(a, len), x.get_rows(a, a + len - 1))->get_cmat();
-      ym = ym.rows() ? itpp::concat_vertical(ym, part) : part;
-      const itpp::cmat back = d.proc(ce.mid(a, len), part)->get_cmat();
-      yd = yd.rows() ? itpp::concat_vertical(yd, back) : back;
+      const itpp::cmat part = m.proc(chunk(ce, a, len), chunk(x, a, len))->get_cmat();
+      ym = stack(ym, part);
+      yd = stack(yd, itpp::cmat(d.proc(chunk(ce, a, len), part)->get_cmat()));
     }
     held = d.get(SCI_OUTPUT)->get_cvec();
   };
   itpp::cmat ym, yd;
   itpp::cvec held;
   run({0, n}, ym, yd, held);
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (const std::vector<int>& cuts : cut_sets(n)) {
     itpp::cmat cm, cd;
     itpp::cvec ch;
-    run(test_host::random_cuts(n, seed), cm, cd, ch);
+    run(cuts, cm, cd, ch);
     EXPECT_EQ(cm, ym);
     EXPECT_EQ(cd, yd);
     EXPECT_EQ(ch, held);
@@ -230,21 +226,179 @@ TEST(Cofdm, ChunkRule) {
 // the scale stays the formula's and the checks refuse instead of wrapping.
 TEST(Cofdm, SizesNearTheIntLimit) {
   const int big = std::numeric_limits<int>::max();
+  const int big_even = big - 1;
   SIM::cofdm_mod m;
   SIM::cofdm_dem d;
-  m.set_NFFT(big);  // IT++ takes any NFFT >= CP
-  d.set_N(big);
-  EXPECT_EQ(m.get_scale(), std::sqrt(double(big) + 16) / std::sqrt(double(big)));
-  EXPECT_EQ(d.get_scale(), std::sqrt(double(big)) / std::sqrt(double(big) + 16));
+  m.set_NFFT(big_even);  // IT++ takes any even NFFT >= CP
+  d.set_N(big_even);
+  EXPECT_EQ(m.get_scale(), std::sqrt(double(big_even) + 16) / std::sqrt(double(big_even)));
+  EXPECT_EQ(d.get_scale(), std::sqrt(double(big_even)) / std::sqrt(double(big_even) + 16));
 
   // A refused CP stays in the field; the row length it implies is out of reach.
   SIM::cofdm_mod m2;
   SIM::cofdm_dem d2;
   expect_sim([&] { m2.set_CP(big); }, "cofdm_mod::set_CP - bad size", big);
   expect_sim([&] { d2.set_CP(big); }, "cofdm_dem::set_CP - bad size", big);
-  EXPECT_THROW(m2.process(itpp::bvec("1"), itpp::zeros_c(1, 256)), itpp_error);
+  expect_sim([&] { m2.process(itpp::bvec("1"), itpp::zeros_c(1, 256)); },
+             "cofdm_mod::process - ce.size * (NFFT+CP) too large", 1);
   expect_sim([&] { d2.set_symbol(itpp::zeros_c(272)); }, "cofdm_dem::set_symbol -x.lenght<>(NFFT+CP)=",
              static_cast<int>(256LL + big - (1LL << 32)));
   expect_sim([&] { d2.process(itpp::bvec("1"), itpp::zeros_c(1, 272)); }, "cofdm_dem::process - x.cols <> NFFT+CP ",
              272);
+}
+
+// IT++'s OFDM transforms only NFFT-1 carriers of an odd NFFT and leaves the last sample of
+// each symbol unwritten: an odd NFFT is refused like any size IT++ cannot use, also when a
+// later CP would pair with it.
+TEST(Cofdm, OddNfftRefused) {
+  struct odd_case {
+    int type;
+    int code;
+    const char* text;
+    double scale;
+  };
+  const std::vector<odd_case> cases = {
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_NFFT, "cofdm_mod::set_NFFT - bad size", 1.118033988749895},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_NFFT, "cofdm_dem::set_N - bad size", 0.8944271909999159},
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_CP, "cofdm_mod::set_CP - bad size", 1.118033988749895},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_CP, "cofdm_dem::set_CP - bad size", 0.8944271909999159},
+  };
+  for (const odd_case& c : cases) {
+    block b(c.type);
+    b.set(SCI_COFDM_NFFT, 64);
+    const int bad = c.code == SCI_COFDM_NFFT ? 97 : 8;
+    if (c.code == SCI_COFDM_CP) {
+      EXPECT_EQ(b.try_set(SCI_COFDM_NFFT, 97).flag, -1);
+    }
+    expect_crash(b.try_set(c.code, bad), set_crash);
+    EXPECT_EQ(b.get(SCI_COFDM_NFFT)->get_int(), 97) << c.text;
+    EXPECT_EQ(b.get(SCI_SCALE)->get_double(), c.scale) << c.text;
+    // IT++ still works at 64 and CP 16: the 256 stored carriers are four symbols of 80.
+    if (c.type == SCI_BLOCK_COFDM_MOD) {
+      EXPECT_EQ(b.get(SCI_COFDM_SYMBOL)->get_cvec().size(), 4 * 80) << c.text;
+    }
+  }
+  expect_sim([] { SIM::cofdm_mod().set_NFFT(97); }, "cofdm_mod::set_NFFT - bad size", 97);
+  expect_sim([] { SIM::cofdm_dem().set_N(97); }, "cofdm_dem::set_N - bad size", 97);
+  SIM::cofdm_mod m;
+  EXPECT_THROW(m.set_NFFT(97), sim_exception);
+  expect_sim([&] { m.set_CP(8); }, "cofdm_mod::set_CP - bad size", 8);
+}
+
+// Every output bit is IT++'s: scale times OFDM::modulate / demodulate, over sizes FFTW plans
+// in different ways (powers of two, other even sizes), prefixes from none to NFFT, and stored
+// inputs of several symbols after a change of size.
+TEST(Cofdm, BitForBitIttppTransform) {
+  auto bits_equal = [](const itpp::cvec& a, const itpp::cvec& b) {
+    return a.size() == b.size() && std::memcmp(a._data(), b._data(), sizeof(std::complex<double>) * a.size()) == 0;
+  };
+  std::vector<std::pair<int, int>> pairs;
+  for (int n : {2, 4, 6, 10, 12, 30, 64, 96, 100, 128, 250, 256, 510, 1000, 1024, 2048, 4094})
+    for (int cp : {0, 1, n / 4, n}) pairs.push_back({n, cp});
+  unsigned seed = 500;
+  for (auto [n, cp] : pairs) {
+    SIM::cofdm_mod m;
+    SIM::cofdm_dem d;
+    m.set_CP(0);  // CP may not pass NFFT at any step
+    d.set_CP(0);
+    m.set_NFFT(n);
+    d.set_N(n);
+    m.set_CP(cp);
+    d.set_CP(cp);
+    itpp::OFDM ref(n, cp, 1);
+    const itpp::cmat x = random_rows(2, n, seed++);
+    const itpp::cmat y = m.process(itpp::bvec("1 1"), x);
+    const itpp::cmat back = d.process(itpp::bvec("1 1"), y);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(bits_equal(y.get_row(i), m.get_scale() * ref.modulate(x.get_row(i)))) << n << " " << cp;
+      EXPECT_TRUE(bits_equal(back.get_row(i), d.get_scale() * ref.demodulate(y.get_row(i)))) << n << " " << cp;
+    }
+  }
+  // Three symbols' worth of stored values after NFFT is lowered to a third.
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  const itpp::cvec c = test_host::random_cvec(192, 7);
+  m.set_NFFT(192);
+  m.set_carriers(c);
+  d.set_N(192);
+  const itpp::cvec s = test_host::random_cvec(208, 8);
+  d.set_symbol(s);
+  m.set_NFFT(64);
+  d.set_N(88);
+  d.set_CP(16);  // 208 = 2 x (88 + 16)
+  itpp::OFDM mref(64, 16, 1), dref(88, 16, 1);
+  EXPECT_TRUE(bits_equal(m.get_symbol(), m.get_scale() * mref.modulate(c)));
+  EXPECT_TRUE(bits_equal(d.get_carriers(), d.get_scale() * dref.demodulate(s)));
+  EXPECT_EQ(m.get_output().size(), 3 * 80);
+  EXPECT_EQ(d.get_output().size(), 2 * 88);
+}
+
+// Past 46340 carriers IT++'s normalisation squares NFFT in an int and its symbols come out
+// as NaN or zeros; here the square is formed in double, so the pair still gives its input
+// back.
+TEST(Cofdm, LargeNfftKeepsItsNormalisation) {
+  const int n = 65536, cp = 16;
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  m.set_NFFT(n);
+  d.set_N(n);
+  const itpp::cmat x = random_rows(1, n, 3);
+  const itpp::cmat y = m.process(itpp::bvec("1"), x);
+  // Carrier 0 alone: every sample is scale * sqrt(n^2 / (n + cp)) / n = 1 / sqrt(n).
+  m.set_carriers(itpp::concat(itpp::cvec("1"), itpp::zeros_c(n - 1)));
+  const itpp::cvec one = m.get_symbol();
+  EXPECT_NEAR(one(0).real(), 1.0 / std::sqrt(double(n)), 1e-15);
+  EXPECT_NEAR(one(n + cp - 1).real(), 1.0 / std::sqrt(double(n)), 1e-15);
+  EXPECT_LT(max_abs(d.process(itpp::bvec("1"), y) - x), 1e-12);
+}
+
+// Many rows, enabled ones scattered so that the last one falls mid-way through a call: every
+// row is the scaled IT++ symbol of the last enabled input row at or before it, and afterwards
+// the stored input and the held output are that row's.
+TEST(Cofdm, LongCallsHoldAndStoreTheLastEnabledRow) {
+  const int rows = 41;
+  itpp::bvec ce = itpp::zeros_b(rows);
+  for (int i : {0, 1, 2, 5, 15, 16, 17, 20, 33}) ce(i) = 1;
+  const itpp::cmat x = random_rows(rows, 64, 80);
+  const itpp::cmat s = random_rows(rows, 80, 180);
+  block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+  m.set(SCI_COFDM_NFFT, 64);
+  d.set(SCI_COFDM_NFFT, 64);
+  const double ms = 1.118033988749895, ds = 0.8944271909999159;
+  itpp::OFDM ref(64, 16, 1);
+  const itpp::cmat ym = m.proc(ce, x)->get_cmat();
+  const itpp::cmat yd = d.proc(ce, s)->get_cmat();
+  int last = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (ce(i) == itpp::bin(1)) last = i;
+    EXPECT_EQ(ym.get_row(i), ms * ref.modulate(x.get_row(last))) << i;
+    EXPECT_EQ(yd.get_row(i), ds * ref.demodulate(s.get_row(last))) << i;
+  }
+  EXPECT_EQ(m.get(SCI_COFDM_CARRIERS)->get_cvec(), x.get_row(33));
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), ym.get_row(33));
+  EXPECT_EQ(d.get(SCI_COFDM_SYMBOL)->get_cvec(), s.get_row(33));
+  EXPECT_EQ(d.get(SCI_OUTPUT)->get_cvec(), yd.get_row(33));
+  // A disabled-only call repeats them; its input is never read.
+  EXPECT_EQ(m.proc(itpp::bvec("0 0"), random_rows(2, 64, 1))->get_cmat().get_row(1), ym.get_row(33));
+  EXPECT_EQ(d.proc(itpp::bvec("0"), random_rows(1, 80, 1))->get_cmat().get_row(0), yd.get_row(33));
+}
+
+// A scale of one's own replaces the computed one in every row until NFFT or CP changes.
+TEST(Cofdm, OwnScaleMultipliesEveryRow) {
+  const itpp::cmat x = random_rows(2, 256, 95);
+  const itpp::cmat s = random_rows(2, 272, 96);
+  itpp::OFDM ref(256, 16, 1);
+  for (double own : {2.0, -0.5, 0.0}) {
+    block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+    m.set(SCI_SCALE, own);
+    d.set(SCI_SCALE, own);
+    const itpp::cmat ym = m.proc(itpp::bvec("1 1"), x)->get_cmat();
+    const itpp::cmat yd = d.proc(itpp::bvec("1 1"), s)->get_cmat();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(ym.get_row(i), own * ref.modulate(x.get_row(i))) << own;
+      EXPECT_EQ(yd.get_row(i), own * ref.demodulate(s.get_row(i))) << own;
+    }
+    m.set(SCI_COFDM_CARRIERS, x.get_row(0));
+    EXPECT_EQ(m.get(SCI_COFDM_SYMBOL)->get_cvec(), own * ref.modulate(x.get_row(0)));
+  }
 }

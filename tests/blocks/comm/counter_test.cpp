@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "blocks/comm/counter.h"
-#include "tests/blocks/signal/stream_checks.h"
+#include "tests/blocks/comm/bit_blocks_support.h"
 
 using namespace stream_checks;
 using test_host::block;
@@ -107,7 +107,7 @@ TEST(Counter, Refusals) {
 TEST(Counter, ChunkRule) {
   const int n = 500;
   const itpp::bvec ce = test_host::random_bits(n, 61, 0.6);
-  expect_chunk_rule(
+  bit_test::expect_chunk_rule(
       SCI_BLOCK_COUNTER, n, 62, [](block& b) { b.set(SCI_PARAM_N, 7), b.set(SCI_STATE, -4); },
-      [&](block& b, int from, int to) { return b.gen(slice(ce, from, to)); }, {SCI_STATE, SCI_PARAM_N});
+      [&](block& b, int from, int to) { return b.gen(slice(ce, from, to)); }, {SCI_STATE, SCI_PARAM_N}, VAR_BVEC);
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+#include <vector>
+
 #include "blocks/comm/lfsr.h"
 #include "tests/blocks/comm/bit_blocks_support.h"
 
 using namespace bit_test;
-using test_host::block;
 
 namespace {
 
@@ -31,6 +34,12 @@ TEST(Lfsr, PrbsSetsPolynomialLengthAndRegister) {
   b.set(SCI_REVERSE_FLAG, false);
   EXPECT_FALSE(b.get(SCI_REVERSE_FLAG)->get_bool());
   EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 0 0"));
+
+  b.set(SCI_SYMBOL_SIZE, 3);
+  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 3);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::zeros_b(3));
+  expect_crash(b.try_set(SCI_PRBS, 10), set_crash);  // the model's refusal ends the step
+  EXPECT_EQ(b.get(SCI_POLY)->get_bvec(), itpp::bvec("1 0 1 1"));
 }
 
 // Each built-in polynomial up to degree 15 is maximal: period 2^M - 1 and no shorter one.
@@ -54,37 +63,51 @@ TEST(Lfsr, BuiltInPolynomialsHaveFullPeriod) {
   }
 }
 
-TEST(Lfsr, LargeBuiltInDegreesAndRefusedOnes) {
-  for (int m : {23, 31}) {
+// The bits of every built-in degree against a register written from the polynomial table:
+// a reversed or moved tap changes them.
+TEST(Lfsr, BuiltInSequencesMatchTheirPolynomials) {
+  const struct {
+    int degree;
+    std::vector<int> taps;
+  } table[] = {{3, {0, 2, 3}},  {4, {0, 3, 4}},         {5, {0, 3, 5}},   {6, {0, 5, 6}},   {7, {0, 6, 7}},
+               {8, {0, 4, 5, 6, 8}}, {9, {0, 5, 9}}, {15, {0, 14, 15}}, {23, {0, 18, 23}}, {31, {0, 28, 31}}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.degree);
     block b(SCI_BLOCK_LFSR);
-    b.set(SCI_PRBS, m);
-    EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), m);
+    prbs_block(b, row.degree, 1);
+    EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), row.degree);
+    itpp::bvec poly(row.degree + 1);
+    poly.zeros();
+    for (int k : row.taps) poly(k) = 1;
+    EXPECT_EQ(b.get(SCI_POLY)->get_bvec(), poly);
+    const int n = 3 * row.degree + 40;  // past the first wrap of the highest tap
+    const std::vector<int> want = reference_sequence(row.degree, row.taps, n);
+    const itpp::bmat y = gen(b, ones(n));
+    for (int i = 0; i < n; ++i) ASSERT_EQ(int(y(i, 0)), want[i]) << "bit " << i;
   }
-  block b(SCI_BLOCK_LFSR);
-  b.set(SCI_PRBS, 5);
-  for (int m : {0, 2, 10, 14, 16, 22, 30, 32}) {
-    SCOPED_TRACE(m);
-    expect_crash(b.try_set(SCI_PRBS, m), set_crash);
-  }
-  EXPECT_EQ(b.get(SCI_POLY)->get_bvec(), itpp::bvec("1 0 0 1 0 1"));
-  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 5);
-
-  SIM::lfsr model;
-  expect_sim([&] { model.set_prbs(10); }, "lfsr::set_prbs - unknown param", 0);
+  // The register of degree 3 written out: s(n) = s(n-2) + s(n-3) from [1 0 0].
+  EXPECT_EQ(reference_sequence(3, {0, 2, 3}, 10), (std::vector<int>{0, 1, 1, 1, 0, 0, 1, 0, 1, 1}));
 }
 
-TEST(Lfsr, SymbolSizeAndResetStateChecks) {
-  SIM::lfsr model;
-  model.set_prbs(4);
-  expect_sim([&] { model.set_symbol_size(0); }, "lfsr.set_symbol_size - not in range [1..inf]", 0);
-  expect_sim([&] { model.set_reset_state(itpp::bvec("1 1 1 1 1")); }, "lfsr.set_reset_state - bad size", 5);
-  EXPECT_EQ(model.get_symbol_size(), 1);
-  EXPECT_EQ(model.get_reset_state(), itpp::bvec("1 0 0 0"));
-
-  block b(SCI_BLOCK_LFSR);
-  b.set(SCI_SYMBOL_SIZE, 3);
-  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 3);
-  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::zeros_b(3));
+TEST(Lfsr, Refusals) {
+  expect_model_refusals<SIM::lfsr>(
+      [](SIM::lfsr& m) {
+        m.set_prbs(5);
+        m.set_symbol_size(2);
+      },
+      [](SIM::lfsr& m) {
+        return std::make_tuple(m.get_poly(), m.LFSR::get_state(), m.get_reset_state(), m.get_output(),
+                               m.get_symbol_size());
+      },
+      {
+          {"degree 10", [](SIM::lfsr& m) { m.set_prbs(10); }, "lfsr::set_prbs - unknown param", 0},
+          {"degree 0", [](SIM::lfsr& m) { m.set_prbs(0); }, "lfsr::set_prbs - unknown param", 0},
+          {"degree 32", [](SIM::lfsr& m) { m.set_prbs(32); }, "lfsr::set_prbs - unknown param", 0},
+          {"symbol size 0", [](SIM::lfsr& m) { m.set_symbol_size(0); }, "lfsr.set_symbol_size - not in range [1..inf]", 0},
+          {"symbol size -3", [](SIM::lfsr& m) { m.set_symbol_size(-3); }, "lfsr.set_symbol_size - not in range [1..inf]", -3},
+          {"reset state one bit long", [](SIM::lfsr& m) { m.set_reset_state(itpp::bvec("1 1 1 1 1 1")); },
+           "lfsr.set_reset_state - bad size", 6},
+      });
 }
 
 // Rows carry consecutive W-bit slices, reversed with the flag; a disabled clock repeats.
@@ -131,11 +154,17 @@ TEST(Lfsr, ResetReplaysTheSequence) {
   block b(SCI_BLOCK_LFSR);
   prbs_block(b, 6, 3);
   const itpp::bmat first = gen(b, ones(10));
+  const itpp::bvec held = b.get(SCI_OUTPUT)->get_bvec();
   b.exec(SCI_RESET);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), held) << "the held output stays";
+  EXPECT_EQ(gen(b, itpp::bvec("0")).get_row(0), first.get_row(9));
   EXPECT_EQ(gen(b, ones(10)), first);
 
-  // A replaced reset state is what the command loads.
+  // A new reset state is only stored; the command loads it.
+  const itpp::bvec before = b.get(SCI_STATE)->get_bvec();
   b.set(SCI_RESET_STATE, itpp::bvec("0 1 1 0 1 0"));
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), before);
+  EXPECT_EQ(b.get(SCI_RESET_STATE)->get_bvec(), itpp::bvec("0 1 1 0 1 0"));
   b.exec(SCI_RESET);
   b.set(SCI_REVERSE_FLAG, false);
   EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("0 1 1 0 1 0"));
@@ -170,29 +199,59 @@ TEST(Lfsr, EmptyClockEnableYieldsNothingAndKeepsRegister) {
   const itpp::bmat y = gen(b, itpp::bvec());
   EXPECT_EQ(y.rows(), 0);
   EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("0 0 0 1"));
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("0 0"));
 }
 
 TEST(Lfsr, ChunksEqualOneCall) {
-  const itpp::bvec ce = test_host::random_bits(300, 11, 0.7);
-  block whole(SCI_BLOCK_LFSR);
-  prbs_block(whole, 7, 3);
-  const itpp::bmat expected = gen(whole, ce);
-  for (unsigned seed : {1u, 2u, 3u}) {
-    block b(SCI_BLOCK_LFSR);
-    prbs_block(b, 7, 3);
-    const std::vector<int> cuts = test_host::random_cuts(ce.size(), seed);
-    itpp::bmat y(0, 3);
-    for (size_t k = 0; k + 1 < cuts.size(); ++k) y = stack(y, gen(b, part_of(ce, cuts[k], cuts[k + 1])));
-    EXPECT_EQ(y, expected);
-    EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), whole.get(SCI_STATE)->get_bvec());
-    EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), whole.get(SCI_OUTPUT)->get_bvec());
+  const int n = 300;
+  const itpp::bvec ce = test_host::random_bits(n, 11, 0.7);
+  for (unsigned seed : {1u, 2u, 3u})
+    expect_chunk_rule(
+        SCI_BLOCK_LFSR, n, seed, [](block& b) { prbs_block(b, 7, 3); },
+        [&](block& b, int from, int to) { return b.gen(stream_checks::slice(ce, from, to)); },
+        {SCI_STATE, SCI_OUTPUT}, VAR_BMAT);
+}
+
+// A symbol size whose storage cannot be had leaves the block as it was, and working.
+TEST(Lfsr, RefusedAllocationChangesNothing) {
+  block b(SCI_BLOCK_LFSR);
+  prbs_block(b, 5, 3);
+  gen(b, ones(2));
+  const itpp::bvec held = b.get(SCI_OUTPUT)->get_bvec();
+  {
+    allocation_limit limit(1000);
+    expect_crash(b.try_set(SCI_SYMBOL_SIZE, INT_MAX), set_crash);
+    expect_crash(b.try_set(SCI_OUTPUT, itpp::zeros_b(1001)), set_crash);
+    itpp::bvec long_poly = itpp::zeros_b(1001);
+    long_poly(0) = 1;
+    long_poly(1000) = 1;
+    expect_crash(b.try_set(SCI_POLY, long_poly), set_crash);
   }
+  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 3);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), held);
+  EXPECT_EQ(b.get(SCI_POLY)->get_bvec(), itpp::bvec("1 0 0 1 0 1"));
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 5);
+  EXPECT_EQ(b.get(SCI_RESET_STATE)->get_bvec(), itpp::bvec("1 0 0 0 0"));
+  EXPECT_EQ(gen(b, itpp::bvec("0 1")).cols(), 3);
+}
+
+// A result past 2^31-1 elements would wrap IT++'s count: refused before anything moves.
+TEST(Lfsr, HugeResultIsRefusedFirst) {
+  block b(SCI_BLOCK_LFSR);
+  prbs_block(b, 9, 1 << 20);
+  const itpp::bvec state = b.get(SCI_STATE)->get_bvec();
+  expect_crash(b.try_gen(ones(2048)), gen_crash);
+  expect_crash(b.try_gen(ones(4096)), gen_crash);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), state);
+  EXPECT_EQ(gen(b, ones(2)).rows(), 2);
+
+  SIM::lfsr m;
+  m.set_symbol_size(1 << 20);
+  expect_sim([&] { m.generate(itpp::ones_b(2048)); }, "lfsr::generate - ce.size * symbol_size > 2^31-1", 2048);
 }
 
 TEST(Lfsr, UnknownCodes) {
+  expect_unknown_codes(SCI_BLOCK_LFSR, "sci_lfsr", {SCI_TYPE, SCI_LENGTH, 6, 49}, {SCI_PRBS, 6, 49}, {2, 3, 0});
   block b(SCI_BLOCK_LFSR);
-  for (int code : {int(SCI_TYPE), int(SCI_LENGTH), 6, 49}) expect_refused(b.try_set(code, 1), "sci_lfsr::set - unknown param", 0);
-  for (int code : {int(SCI_PRBS), 6, 49}) expect_refused(b.try_get(code), "sci_lfsr::get - unknown param", 0);
-  expect_refused(b.try_exec(SCI_SYNC), "sci_lfsr::exec - unknown command", 0, 3);
   expect_refused(b.try_proc(itpp::bvec("1"), itpp::bvec("1")), "sci_base::proc - should have been overriden", 0);
 }

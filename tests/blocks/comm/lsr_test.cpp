@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+
 #include "blocks/comm/lsr.h"
 #include "tests/blocks/comm/bit_blocks_support.h"
 
 using namespace bit_test;
-using test_host::block;
 
 namespace {
 
@@ -41,38 +43,93 @@ TEST(Lsr, FreshBlockNeedsALengthBeforeASymbolSize) {
   expect_sim([&] { model.set_symbol_size(4); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 4);
 }
 
-// The symbol size has no value until set: every use of it is refused.
-TEST(Lsr, SymbolSizeWithoutValueIsRefused) {
-  SIM::lsr model;
-  model.set_length(4);
-  expect_sim([&] { model.get_symbol_size(); }, "lsr.get_symbol_size - symbol_size not set", 0);
-  expect_sim([&] { model.set_output(itpp::bvec()); }, "lsr.set_output - symbol_size not set", 0);
-  expect_sim([&] { model.process(itpp::bvec(), itpp::bmat()); }, "lsr::process - symbol_size not set", 0);
-  expect_sim([&] { model.shift(itpp::bvec("1")); }, "lsr::shift - symbol_size not set", 0);
-  EXPECT_EQ(model.get_state(), itpp::zeros_b(4));
+TEST(Lsr, Refusals) {
+  const auto state = [](SIM::lsr& m) {
+    return std::make_tuple(m.get_state(), m.get_reset_state(), m.get_output(), m.get_length());
+  };
+  // The symbol size has no value until set: every use of it is refused.
+  expect_model_refusals<SIM::lsr>(
+      [](SIM::lsr& m) { m.set_length(4); }, state,
+      {
+          {"get W", [](SIM::lsr& m) { m.get_symbol_size(); }, "lsr.get_symbol_size - symbol_size not set", 0},
+          {"set output", [](SIM::lsr& m) { m.set_output(itpp::bvec()); }, "lsr.set_output - symbol_size not set", 0},
+          {"process", [](SIM::lsr& m) { m.process(itpp::bvec("1"), itpp::bmat("1 0")); },
+           "lsr::process - symbol_size not set", 0},
+          {"shift", [](SIM::lsr& m) { m.shift(itpp::bvec("1")); }, "lsr::shift - symbol_size not set", 0},
+      });
+  expect_model_refusals<SIM::lsr>(
+      [](SIM::lsr& m) {
+        m.set_length(8);
+        m.set_symbol_size(2);
+        m.set_state(itpp::bvec("1 1 0 1 0 0 1 0"));
+      },
+      state,
+      {
+          {"W 0", [](SIM::lsr& m) { m.set_symbol_size(0); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 0},
+          {"W above L", [](SIM::lsr& m) { m.set_symbol_size(9); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 9},
+          {"reset state of 7", [](SIM::lsr& m) { m.set_reset_state(itpp::zeros_b(7)); }, "lsr.set_reset_state - bad size", 7},
+          {"state of 9", [](SIM::lsr& m) { m.set_state(itpp::zeros_b(9)); }, "lsr.set_state  state.size() != memory.size() ", 9},
+          {"output of W + 1", [](SIM::lsr& m) { m.set_output(itpp::bvec("1 1 1")); }, "lsr.set_output - bad size", 3},
+          {"columns W + 1", [](SIM::lsr& m) { m.process(itpp::bvec("1 1"), itpp::bmat("1 1 1; 0 0 0")); },
+           "lsr::process - x.cols <> symbol_size", 3},
+          {"rows n + 1", [](SIM::lsr& m) { m.process(itpp::bvec("1 1"), itpp::bmat("1 1; 0 0; 1 1")); },
+           "lsr::process - ce.size <> x.rows()", 3},
+          // Two faults at once: the row check comes first.
+          {"rows and columns", [](SIM::lsr& m) { m.process(itpp::bvec("1 1"), itpp::bmat("1 1 1")); },
+           "lsr::process - ce.size <> x.rows()", 1},
+          // A 0 x 0 input with clocks is no empty chunk.
+          {"clocks without input", [](SIM::lsr& m) { m.process(itpp::bvec("1"), itpp::bmat()); },
+           "lsr::process - ce.size <> x.rows()", 0},
+      });
+  // A fresh register has length 0, so no symbol size fits.
+  SIM::lsr fresh;
+  expect_sim([&] { fresh.set_symbol_size(1); }, "lsr.set_symbol_size - not in range [1.. memory.size()]", 1);
 }
 
-TEST(Lsr, SetterChecks) {
-  SIM::lsr model;
-  model.set_length(8);
-  model.set_symbol_size(2);
-  expect_sim([&] { model.set_reset_state(itpp::zeros_b(7)); }, "lsr.set_reset_state - bad size", 7);
-  expect_sim([&] { model.set_state(itpp::zeros_b(9)); }, "lsr.set_state  state.size() != memory.size() ", 9);
-  expect_sim([&] { model.set_output(itpp::bvec("1 1 1")); }, "lsr.set_output - bad size", 3);
-  expect_sim([&] { model.process(itpp::bvec("1 1"), itpp::bmat("1 1 1; 0 0 0")); }, "lsr::process - x.cols <> symbol_size", 3);
-  expect_sim([&] { model.process(itpp::bvec("1 1"), itpp::bmat("1 1; 0 0; 1 1")); }, "lsr::process - ce.size <> x.rows()", 3);
-  // An empty clock enable with a 0 x 0 input fails the column check.
-  expect_sim([&] { model.process(itpp::bvec(), itpp::bmat()); }, "lsr::process - x.cols <> symbol_size", 0);
-  EXPECT_EQ(model.get_state(), itpp::zeros_b(8));
+// An empty chunk (0 clocks, 0 x 0 input) gives an empty matrix, even before W is set.
+TEST(Lsr, EmptyChunkChangesNothing) {
+  SIM::lsr fresh;
+  EXPECT_EQ(fresh.process(itpp::bvec(), itpp::bmat()).size(), 0);
+  block b(SCI_BLOCK_LSR);
+  configure(b, 4, 2);
+  proc(b, itpp::bvec("1"), itpp::bmat("1 1"));
+  expect_empty_result([&](std::unique_ptr<SCI::sci_var>* y) { return b.try_proc(itpp::bvec(), itpp::bmat(), y); }, VAR_BMAT);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 1 0 0"));
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("0 0"));
+}
+
+// Lengths and symbol sizes whose storage cannot be had leave the block as it was, and working.
+TEST(Lsr, RefusedAllocationChangesNothing) {
+  block b(SCI_BLOCK_LSR);
+  configure(b, 6, 2);
+  b.set(SCI_STATE, itpp::bvec("1 0 1 1 0 1"));
+  b.set(SCI_RESET_STATE, itpp::bvec("0 1 1 1 1 0"));
+  {
+    allocation_limit limit(100);
+    expect_crash(b.try_set(SCI_LENGTH, 1000), set_crash);
+    expect_crash(b.try_set(SCI_LENGTH, INT_MAX), set_crash);
+  }
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 6);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 0 1 1 0 1"));
+  EXPECT_EQ(b.get(SCI_RESET_STATE)->get_bvec(), itpp::bvec("0 1 1 1 1 0"));
+  {
+    allocation_limit limit(1);
+    expect_crash(b.try_set(SCI_SYMBOL_SIZE, 3), set_crash);
+  }
+  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 2);
+  EXPECT_EQ(proc(b, itpp::bvec("1"), itpp::bmat("0 0")), itpp::bmat("0 1"));
 }
 
 TEST(Lsr, ResetStateOutputAndLengthChange) {
   block b(SCI_BLOCK_LSR);
   configure(b, 8, 2);
   const itpp::bvec rs("1 0 1 0 1 0 1 0");
+  proc(b, itpp::bvec("1 1"), itpp::bmat("1 1; 0 1"));
   b.set(SCI_RESET_STATE, rs);
-  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::zeros_b(8));  // not loaded yet
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("0 1 1 1 0 0 0 0"));  // not loaded yet
+  b.set(SCI_OUTPUT, itpp::bvec("1 0"));
   b.exec(SCI_RESET);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("1 0")) << "the held output stays";
   EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), rs);
   EXPECT_EQ(b.get(SCI_RESET_STATE)->get_bvec(), rs);
 
@@ -116,24 +173,18 @@ TEST(Lsr, ChunksEqualOneCall) {
   itpp::bmat x(n, 3);
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < 3; ++k) x(i, k) = bits(3 * i + k);
-  block whole(SCI_BLOCK_LSR);
-  configure(whole, 9, 3);
-  const itpp::bmat expected = proc(whole, ce, x);
-  for (unsigned seed : {1u, 2u}) {
-    block b(SCI_BLOCK_LSR);
-    configure(b, 9, 3);
-    itpp::bmat y;
-    for (auto [from, to] : chunks(n, seed)) y = stack(y, proc(b, part_of(ce, from, to), rows_of(x, from, to)));
-    EXPECT_EQ(y, expected);
-    EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), whole.get(SCI_STATE)->get_bvec());
-  }
+  for (unsigned seed : {1u, 2u})
+    expect_chunk_rule(
+        SCI_BLOCK_LSR, n, seed, [](block& b) { configure(b, 9, 3); },
+        [&](block& b, int from, int to) {
+          return b.proc(stream_checks::slice(ce, from, to), rows_of(x, from, to));
+        },
+        {SCI_STATE, SCI_OUTPUT}, VAR_BMAT);
 }
 
 TEST(Lsr, UnknownCodes) {
+  expect_unknown_codes(SCI_BLOCK_LSR, "sci_lsr", {SCI_TYPE, SCI_PRBS, 6}, {SCI_POLY, 6}, {2, 3});
   block b(SCI_BLOCK_LSR);
   EXPECT_EQ(b.get(SCI_TYPE)->get_int(), SCI_BLOCK_LSR);
-  for (int code : {int(SCI_TYPE), int(SCI_PRBS), 6}) expect_refused(b.try_set(code, 1), "sci_lsr::set - unknown param", 0);
-  expect_refused(b.try_get(SCI_POLY), "sci_lsr::get - unknown param", 0);
-  expect_refused(b.try_exec(SCI_SYNC), "sci_lsr::exec - unknown command", 0, 3);
   expect_refused(b.try_gen(itpp::bvec("1")), "sci_base::gen - should have been overriden", 0);
 }

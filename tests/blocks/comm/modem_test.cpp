@@ -326,3 +326,30 @@ TEST(Modem, ChunkRule) {
     }
   }
 }
+
+// A scale of one's own, set after the size, multiplies every point of the modulator and
+// divides every sample of the demodulator. The scales are chosen so that a default scale in
+// its place gives other points and other decisions.
+TEST(Modem, OwnScaleTakesThePlaceOfTheDefault) {
+  struct scale_case {
+    int mod, dem, M;
+    double own;
+    itpp::cvec points;  // IT++'s constellation, index order
+  };
+  const std::vector<scale_case> cases = {
+      {SCI_BLOCK_QAM_MOD, SCI_BLOCK_QAM_DEM, 16, 2.0, itpp::QAM(16).get_symbols()},
+      {SCI_BLOCK_PSK_MOD, SCI_BLOCK_PSK_DEM, 8, -1.0, itpp::PSK(8).get_symbols()},
+      {SCI_BLOCK_PAM_MOD, SCI_BLOCK_PAM_DEM, 4, 2.0, itpp::to_cvec(itpp::PAM(4).get_symbols())},
+  };
+  for (const scale_case& c : cases) {
+    block m(c.mod), d(c.dem);
+    m.set(SCI_SIZE, c.M);
+    d.set(SCI_SIZE, c.M);
+    m.set(SCI_SCALE, c.own);
+    d.set(SCI_SCALE, c.own);
+    const itpp::ivec all = itpp::linspace_fixed_step(0, c.M - 1, 1);
+    const itpp::cvec want = c.own * c.points;
+    EXPECT_EQ(modulate(m, all), want) << c.M;
+    EXPECT_EQ(demodulate(d, want, c.mod == SCI_BLOCK_PAM_MOD), all) << c.M;
+  }
+}

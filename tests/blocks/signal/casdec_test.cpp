@@ -1,5 +1,6 @@
 #include <complex>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,59 @@ elements picks(const itpp::cvec& x, std::initializer_list<int> rows) {
   for (int r : rows) e.push_back(r < 0 ? cplx(0, 0) : x(r));
   return e;
 }
+
+// The cascade written out from its description: per cell a delay line (newest first), the
+// running sum formed tap by tap, a held output and a modulo-2 count.
+class reference_decimator {
+ public:
+  void set_order(int cells) { cells_.resize(cells), active_ = cells; }
+  void set_active(int cells) { active_ = cells; }
+  // New taps clear every delay line; counts and held outputs stay.
+  void set_taps(const itpp::cvec& taps) {
+    for (cell& c : cells_) c.taps = taps, c.state.assign(taps.size(), cplx(0, 0));
+  }
+  void reset() {
+    for (cell& c : cells_) c.count = 0, c.state.assign(c.state.size(), cplx(0, 0));
+  }
+  // Rows of (signal, clock), as the block returns them.
+  elements run(const itpp::bvec& ce, const itpp::cvec& x) {
+    elements out;
+    for (int i = 0; i < ce.size(); ++i) {
+      bool clock = ce(i) == 1;
+      cplx value = x(i);
+      for (int f = 0; f < active_; ++f) {
+        cell& c = cells_[f];
+        if (clock) {
+          c.state.insert(c.state.begin(), value);
+          c.state.pop_back();
+          cplx sum(0, 0);
+          for (int k = 0; k < c.taps.size(); ++k) {
+            const cplx t = c.taps(k), v = c.state[k];
+            sum = cplx(sum.real() + (v.real() * t.real() - v.imag() * t.imag()),
+                       sum.imag() + (v.real() * t.imag() + v.imag() * t.real()));
+          }
+          c.held = sum;
+          clock = ++c.count == 2;
+          if (clock) c.count = 0;
+        }
+        value = c.held;
+      }
+      out.push_back(value);
+      out.push_back(clock ? 1.0 : 0.0);
+    }
+    return out;
+  }
+
+ private:
+  struct cell {
+    itpp::cvec taps;
+    std::vector<cplx> state;
+    cplx held{0, 0};
+    int count = 0;
+  };
+  std::vector<cell> cells_;
+  int active_ = 0;
+};
 
 void configure(block& b, int order, const char* taps = "1") {
   b.set(SCI_DECIMATOR_ORDER, order);
@@ -62,6 +116,54 @@ TEST(Casdec, WorkedExamples) {
     columns out = split_columns(*b.proc(c.ce, itpp::cvec(x.left(c.ce.size()))));
     EXPECT_EQ(out.signal, c.signal);
     EXPECT_EQ(out.clock, flatten(c.clock));
+  }
+}
+
+TEST(Casdec, FiltersEveryCellOnItsOwnInput) {
+  // Real taps, so that a cell filtering the wrong stream (or stepping on the wrong clock)
+  // shows in the values, not only in the clock column.
+  const itpp::cvec taps = "0.5 1-0.25i -0.75i 0.125";
+  const int n = 120;
+  const itpp::bvec ce = test_host::random_bits(n, 61, 0.8);
+  const itpp::cvec x = test_host::random_cvec(n, 62);
+  struct config {
+    const char* name;
+    int order, cells;
+    int rate;    // 0: none set, all cells run
+    int active;  // cells the rate leaves running
+  };
+  const config cases[] = {
+      {"three cells", 8, 3, 0, 3},
+      {"top rate 2^N", 8, 3, 8, 3},
+      {"two of three cells", 8, 3, 4, 2},
+      {"one cell", 2, 1, 0, 1},
+  };
+  for (const config& c : cases) {
+    SCOPED_TRACE(c.name);
+    block b(SCI_BLOCK_CASDEC_X);
+    reference_decimator want;
+    b.set(SCI_DECIMATOR_ORDER, c.order);
+    want.set_order(c.cells);
+    b.set(SCI_TAPS, taps);
+    want.set_taps(taps);
+    if (c.rate) {
+      b.set(SCI_DECIMATOR_RATE, 2);  // then the asked rate, which must replace it
+      b.set(SCI_DECIMATOR_RATE, c.rate);
+    }
+    want.set_active(c.active);
+
+    auto rows = [&](int from, int to) {
+      expect_bit_equal(flatten(*b.proc(slice(ce, from, to), slice(x, from, to))),
+                       want.run(slice(ce, from, to), slice(x, from, to)));
+    };
+    rows(0, 50);
+    // The same taps again: every delay line starts from zeros, counts and held outputs stay.
+    b.set(SCI_TAPS, taps);
+    want.set_taps(taps);
+    rows(50, 90);
+    b.exec(SCI_RESET);
+    want.reset();
+    rows(90, n);
   }
 }
 
@@ -204,6 +306,27 @@ TEST(Casdec, ResetRestartsCountsButKeepsHeldOutput) {
   columns after = split_columns(*b.proc(itpp::bvec("1 1 1 1"), itpp::cvec("30 31 32 33")));
   EXPECT_EQ(after.clock, flatten(itpp::vec("0 0 0 1")));
   EXPECT_EQ(after.signal, flatten(itpp::cvec("21 31 31 33")));
+}
+
+TEST(Casdec, EmptyChunkChangesNothing) {
+  // With and without active cells: an empty chunk answers an empty complex matrix, and the
+  // stream around it runs as if it had not been sent.
+  for (int order : {0, 8}) {
+    SCOPED_TRACE(order);
+    block with(SCI_BLOCK_CASDEC_X), without(SCI_BLOCK_CASDEC_X);
+    for (block* b : {&with, &without})
+      if (order) configure(*b, order, "0.5 1 -0.25i");
+    const itpp::bvec ce = test_host::random_bits(20, 91, 0.7);
+    const itpp::cvec x = test_host::random_cvec(20, 92);
+    with.proc(slice(ce, 0, 7), slice(x, 0, 7));
+    without.proc(slice(ce, 0, 7), slice(x, 0, 7));
+    const auto empty = with.proc(itpp::bvec(0), itpp::cvec(0));
+    EXPECT_EQ(empty->get_type(), VAR_CMAT);
+    EXPECT_EQ(empty->get_rows(), 0);
+    EXPECT_EQ(empty->get_cols(), 0);
+    expect_bit_equal(flatten(*with.proc(slice(ce, 7, 20), slice(x, 7, 20))),
+                     flatten(*without.proc(slice(ce, 7, 20), slice(x, 7, 20))));
+  }
 }
 
 TEST(Casdec, ChunkRule) {

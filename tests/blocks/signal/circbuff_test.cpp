@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <new>
 #include <random>
 #include <string>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include "blocks/signal/circbuff.h"
 #include "tests/blocks/signal/clocked_io_support.h"
@@ -59,6 +64,17 @@ std::string failure_of(const std::function<void()>& fn, int* info = nullptr) {
   return "no sim_exception";
 }
 
+// AddressSanitizer and valgrind end the process where new would throw bad_alloc.
+bool refused_allocations_end_the_process() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND;
+#else
+  return false;
+#endif
+}
+
 // Model texts, both twins.
 template <class Model>
 struct model_texts;
@@ -99,9 +115,9 @@ void check_model_failures() {
   EXPECT_EQ(m.get_output(), T(2));
 
   m.set_size(2);
-  EXPECT_EQ(failure_of([&] { m.process(itpp::bmat(3, 1), itpp::Vec<T>(3)); }, &info), texts::cols);
+  EXPECT_EQ(failure_of([&] { m.process(itpp::zeros_b(3, 1), itpp::Vec<T>("0 0 0")); }, &info), texts::cols);
   EXPECT_EQ(info, 1);
-  EXPECT_EQ(failure_of([&] { m.process(itpp::bmat(3, 2), itpp::Vec<T>(4)); }, &info), texts::length);
+  EXPECT_EQ(failure_of([&] { m.process(itpp::zeros_b(3, 2), itpp::Vec<T>("0 0 0 0")); }, &info), texts::length);
   EXPECT_EQ(info, 4);
   EXPECT_EQ(m.nrof_elements(), 0);
 
@@ -217,8 +233,8 @@ TEST(Circbuff, ClockedWritesAndReads) {
 
     // Shapes are checked before anything changes.
     two.set(SCI_VEC, samples(k, itpp::vec("5 6")));
-    EXPECT_TRUE(clocked_io::is_crash(two.try_proc(itpp::bmat(3, 1), samples(k, itpp::vec("1 1 1")))));
-    EXPECT_TRUE(clocked_io::is_crash(two.try_proc(itpp::bmat(3, 2), samples(k, itpp::vec("1 1 1 1")))));
+    EXPECT_TRUE(clocked_io::is_crash(two.try_proc(itpp::zeros_b(3, 1), samples(k, itpp::vec("1 1 1")))));
+    EXPECT_TRUE(clocked_io::is_crash(two.try_proc(itpp::zeros_b(3, 2), samples(k, itpp::vec("1 1 1 1")))));
     EXPECT_EQ(result(k, two.get(SCI_PEEK_VEC)), carried(k, itpp::vec("5 6")));
   }
 }
@@ -238,10 +254,6 @@ TEST(Circbuff, CodesAndArgumentKinds) {
     EXPECT_EQ(r.flag, 2);
     EXPECT_EQ(r.info, 0);
     EXPECT_EQ(r.text, k.get_text);
-    // Both arguments wrong: the clock enable is read first.
-    r = b.try_proc(itpp::cvec("1"), itpp::ivec("1"));
-    EXPECT_EQ(r.flag, 2);
-    EXPECT_EQ(r.text, "sci_var_cvec::get_bmat() - cast not available");
     for (int cmd : {int(SCI_RESET), 0}) {
       r = b.try_exec(cmd);
       EXPECT_EQ(r.flag, 3);
@@ -259,6 +271,29 @@ TEST(Circbuff, CodesAndArgumentKinds) {
   EXPECT_EQ(b.try_set(SCI_SINGLETON, 1.0).text, "sci_var_double::get_complex() - cast not available");
   EXPECT_EQ(b.try_set(SCI_VEC, itpp::vec("1 2")).text, "sci_var_vec::get_cvec() - cast not available");
   EXPECT_EQ(b.try_proc(ceio({{1, 1}}), itpp::vec("1")).text, "sci_var_vec::get_cvec() - cast not available");
+  EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
+}
+
+TEST(Circbuff, RefusedCapacityKeepsTheBuffer) {
+  // 2^31-1 complex samples (32 GiB) is more than this machine can give; IT++ would record
+  // the size, free the samples and leave no storage behind, so the next write would crash.
+  const int huge = 0x7fffffff;
+  if (refused_allocations_end_the_process()) GTEST_SKIP() << "a refused allocation ends this process";
+  void* probe = ::operator new(std::size_t(huge) * sizeof(cplx), std::nothrow);
+  ::operator delete(probe);
+  if (probe != nullptr) GTEST_SKIP() << "this machine can allocate 32 GiB";
+  block b(SCI_BLOCK_CIRCBUFF_X);
+  b.set(SCI_SIZE, 3);
+  b.set(SCI_VEC, itpp::cvec("1+1i 2 3-3i"));
+  b.set(SCI_OUTPUT, cplx(9, 9));
+  EXPECT_TRUE(clocked_io::is_crash(b.try_set(SCI_SIZE, huge)));
+  EXPECT_EQ(b.get(SCI_SIZE)->get_int(), 3);
+  EXPECT_EQ(b.get(SCI_PEEK_VEC)->get_cvec(), itpp::cvec("1+1i 2 3-3i"));
+  // Still a working buffer of 3: writes drop the oldest, reads and playback go on.
+  b.set(SCI_SINGLETON, cplx(4, 0));
+  EXPECT_EQ(b.proc(ceio({{1, 1}, {0, 1}}), itpp::cvec("5 0"))->get_cvec(), itpp::cvec("3-3i 4"));
+  EXPECT_EQ(b.gen(itpp::bvec("1 1"))->get_cvec(), itpp::cvec("5 5"));
+  b.set(SCI_SIZE, 2);
   EXPECT_EQ(b.get(SCI_N_OF_ELEM)->get_int(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <itpp/itbase.h>
 
 #include "tests/support/host.h"
@@ -36,23 +37,28 @@ itpp::Vec<T> values(std::initializer_list<T> list) {
   return itpp::Vec<T>(list.begin(), static_cast<int>(list.size()));
 }
 
-// Rows [from, to) of a matrix, or elements of a vector.
+// Rows [from, to) of a matrix, or elements of a vector; an empty range is an empty value
+// (IT++ keeps every empty matrix as 0x0, so an empty chunk of a two-column ceio is 0x0 too).
 template <class T>
 itpp::Mat<T> rows(const itpp::Mat<T>& m, int from, int to) {
-  return m.get_rows(from, to - 1);
+  return to > from ? itpp::Mat<T>(m.get_rows(from, to - 1)) : itpp::Mat<T>();
 }
 template <class T>
 itpp::Vec<T> rows(const itpp::Vec<T>& v, int from, int to) {
-  return v.mid(from, to - from);
+  return to > from ? itpp::Vec<T>(v.mid(from, to - from)) : itpp::Vec<T>();
 }
 
-// Feeds the non-empty chunks [cuts[k], cuts[k+1]) in order through feed(from, to) and
-// concatenates what it returns.
+// Feeds the chunks [cuts[k], cuts[k+1]) in order through feed(from, to), each after an empty
+// chunk cut on purpose, and concatenates what it returns. An empty chunk must give an empty
+// result and change nothing, which the concatenation then shows.
 template <class V, class Feed>
 V run_in_chunks(const std::vector<int>& cuts, Feed&& feed) {
   V out;
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
-    if (cuts[k + 1] > cuts[k]) out = itpp::concat(out, feed(cuts[k], cuts[k + 1]));
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const V nothing = feed(cuts[k], cuts[k]);
+    EXPECT_EQ(nothing.size(), 0) << "an empty chunk at " << cuts[k];
+    out = itpp::concat(out, feed(cuts[k], cuts[k + 1]));
+  }
   return out;
 }
 

@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <cmath>
 #include <complex>
+#include <cstdio>
+#include <new>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "blocks/signal/fir.h"
+#include "blocks/signal/fir_kernels.h"
 #include "tests/blocks/signal/stream_checks.h"
 
 using namespace stream_checks;
@@ -63,7 +68,57 @@ test_host::host_value scalar(int type, double v) {
   return cplx(v, 0.0);
 }
 
+// Storage that runs out on purpose: after `allocations_left` allocations every further one
+// throws, as an allocation too large for the machine would (negative: no limit).
+int allocations_left = -1;
+template <class U>
+struct rationed_allocator {
+  using value_type = U;
+  rationed_allocator() = default;
+  template <class V>
+  rationed_allocator(const rationed_allocator<V>&) {}
+  U* allocate(std::size_t n) {
+    if (allocations_left == 0) throw std::bad_alloc();
+    if (allocations_left > 0) --allocations_left;
+    return std::allocator<U>().allocate(n);
+  }
+  void deallocate(U* p, std::size_t n) { std::allocator<U>().deallocate(p, n); }
+  template <class V>
+  bool operator==(const rationed_allocator<V>&) const { return true; }
+  template <class V>
+  bool operator!=(const rationed_allocator<V>&) const { return false; }
+};
+
 }  // namespace
+
+TEST(Fir, RefusedAllocationKeepsTapsAndDelayLine) {
+  // Refuse each allocation of a resize in turn, until the resize gets all it needs.
+  for (int granted = 0;; ++granted) {
+    SCOPED_TRACE(granted);
+    SPUC::fir<double, rationed_allocator<double>> f;
+    f.set_taps(itpp::vec("1 2 3"));
+    f.step(1.0);
+    allocations_left = granted;
+    bool resized = true;
+    try {
+      f.set_size(5);
+    } catch (const std::bad_alloc&) {
+      resized = false;
+    }
+    allocations_left = -1;
+    if (resized) {
+      EXPECT_GT(granted, 0) << "the resize allocated nothing";
+      EXPECT_EQ(f.size(), 5);
+      break;
+    }
+    EXPECT_EQ(f.size(), 3);
+    EXPECT_EQ(f.get_taps(), itpp::vec("1 2 3"));
+    // The impulse response goes on where it was: the delay line survived as well.
+    EXPECT_EQ(f.step(0.0), 2.0);
+    EXPECT_EQ(f.step(0.0), 3.0);
+    EXPECT_EQ(f.step(0.0), 0.0);
+  }
+}
 
 TEST(Fir, BitExactAgainstPlainSum) {
   for (int taps : {1, 8, 37, 256}) {
@@ -81,6 +136,85 @@ TEST(Fir, BitExactAgainstPlainSum) {
       block b(SCI_BLOCK_FIR_X);
       b.set(SCI_TAPS, h);
       expect_bit_equal(flatten(*b.proc(ce, x)), flatten(reference_filter(h, ce, x)));
+    }
+  }
+}
+
+TEST(Fir, FiltersLongerThanAKernelBlock) {
+  // More taps than enabled samples per kernel pass, over calls that end mid-block.
+  const int taps = 700, n = 2600;
+  const itpp::bvec ce = test_host::random_bits(n, 71, 0.9);
+  const itpp::vec h = test_host::random_vec(taps, 72), x = test_host::random_vec(n, 73);
+  const itpp::cvec hc = test_host::random_cvec(taps, 74), xc = test_host::random_cvec(n, 75);
+  SIM::fir f;
+  SIM::fir_x fx;
+  f.set_taps(h);
+  fx.set_taps(hc);
+  itpp::vec y;
+  itpp::cvec yc;
+  for (int from = 0, to; from < n; from = to) {
+    to = std::min(n, from + 900);
+    y = itpp::concat(y, f.process(ce.mid(from, to - from), x.mid(from, to - from)));
+    yc = itpp::concat(yc, fx.process(ce.mid(from, to - from), xc.mid(from, to - from)));
+  }
+  expect_bit_equal(flatten(y), flatten(reference_filter(h, ce, x)));
+  expect_bit_equal(flatten(yc), flatten(reference_filter(hc, ce, xc)));
+  // The delay line holds the last enabled inputs, newest first.
+  itpp::vec newest(taps);
+  for (int i = n - 1, k = 0; k < taps; --i)
+    if (ce(i) == itpp::bin(1)) newest(k++) = x(i);
+  EXPECT_EQ(f.get_state(), newest);
+}
+
+TEST(FirKernels, EveryVariantGivesThePlainSum) {
+  std::vector<std::pair<const char*, const SPUC::fir_kernels*>> variants = {
+      {"portable", &SPUC::portable_fir_kernels()}, {"avx2", SPUC::avx2_fir_kernels()}};
+  // Magnitudes far apart, signed zeros and subnormals: any other order of adds, a fused
+  // multiply-add or a sum started from the first product shows in the last bits or the sign.
+  std::mt19937 g(81);
+  const double specials[] = {0.0, -0.0, 4e-320, -1e-310, 1e100, -3e-90};
+  auto draw = [&] {
+    if (g() % 8 == 0) return specials[g() % 6];
+    return std::uniform_real_distribution<double>(-1, 1)(g) * std::pow(10.0, static_cast<int>(g() % 41) - 20);
+  };
+  for (const auto& [name, kernels] : variants) {
+    if (!kernels) {
+      std::printf("no %s kernels on this processor\n", name);
+      continue;
+    }
+    for (int taps : {1, 2, 3, 5, 8, 33, 64, 129}) {
+      for (int count : {0, 1, 3, 4, 5, 7, 8, 9, 31, 32, 33, 36, 63, 70, 512}) {
+        SCOPED_TRACE(testing::Message() << name << " taps " << taps << " count " << count);
+        std::vector<double> tr(taps), ti(taps), hr(taps - 1 + count), hi(taps - 1 + count);
+        for (auto* v : {&tr, &ti, &hr, &hi})
+          for (double& e : *v) e = draw();
+        // Taps that give -0 products against +0 samples.
+        tr[0] = -1.0;
+        if (count > 0) hr.back() = 0.0;
+        const double *xr = hr.data() + taps - 1, *xi = hi.data() + taps - 1;
+        std::vector<double> want_r(count), want_i(count), want_c(count), got_r(count), got_i(count), got_c(count);
+        for (int m = 0; m < count; ++m) {
+          double sr = 0.0, si = 0.0, sc = 0.0;
+          for (int k = 0; k < taps; ++k) {
+            const double p = tr[k] * xr[m - k];
+            sr = sr + p;
+            const double re = xr[m - k] * tr[k] - xi[m - k] * ti[k];
+            const double im = xr[m - k] * ti[k] + xi[m - k] * tr[k];
+            sc = sc + re;
+            si = si + im;
+          }
+          want_r[m] = sr;
+          want_c[m] = sc;
+          want_i[m] = si;
+        }
+        kernels->real(tr.data(), taps, xr, count, got_r.data());
+        kernels->complex(tr.data(), ti.data(), taps, xr, xi, count, got_c.data(), got_i.data());
+        for (int m = 0; m < count; ++m) {
+          EXPECT_EQ(bits(got_r[m]), bits(want_r[m])) << "real output " << m;
+          EXPECT_EQ(bits(got_c[m]), bits(want_c[m])) << "complex output " << m << " (re)";
+          EXPECT_EQ(bits(got_i[m]), bits(want_i[m])) << "complex output " << m << " (im)";
+        }
+      }
     }
   }
 }

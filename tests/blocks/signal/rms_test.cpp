@@ -40,6 +40,40 @@ TEST(Rms, WorkedExamples) {
   }
 }
 
+TEST(Rms, ThreeSampleWindowBitExact) {
+  // 1/3 is not exact in binary, so only this order gives these bits: each square weighted by
+  // the rounded 1.0/3, newest first, added to a sum that starts at 0.
+  const int n = 200;
+  const itpp::bvec ce = test_host::random_bits(n, 61, 0.7);
+  const itpp::vec x = test_host::random_vec(n, 62);
+  const itpp::cvec xc = test_host::random_cvec(n, 63);
+  const double tap = 1.0 / 3 * 1.0;
+  for (int type : {SCI_BLOCK_RMS, SCI_BLOCK_RMS_X}) {
+    SCOPED_TRACE(type);
+    std::vector<double> squares;  // enabled samples, oldest first
+    itpp::vec want(n);
+    double held = 0.0;
+    for (int i = 0; i < n; ++i) {
+      if (ce(i) == itpp::bin(1)) {
+        const double re = type == SCI_BLOCK_RMS ? x(i) : xc(i).real(), im = xc(i).imag();
+        squares.push_back(type == SCI_BLOCK_RMS ? re * re : re * re + im * im);
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k) {
+          const int j = static_cast<int>(squares.size()) - 1 - k;
+          const double weighted = tap * (j >= 0 ? squares[j] : 0.0);
+          sum = sum + weighted;
+        }
+        held = std::sqrt(std::fabs(sum));
+      }
+      want(i) = held;
+    }
+    block b(type);
+    b.set(SCI_SIZE, 3);
+    const auto got = type == SCI_BLOCK_RMS ? b.proc(ce, x) : b.proc(ce, xc);
+    expect_bit_equal(flatten(*got), flatten(want));
+  }
+}
+
 TEST(Rms, FreshMeterAndWindowChanges) {
   block b(SCI_BLOCK_RMS);
   EXPECT_EQ(b.get(SCI_TYPE)->get_int(), SCI_BLOCK_RMS);

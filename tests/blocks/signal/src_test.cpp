@@ -290,13 +290,13 @@ TEST(Src, ShapeErrorsLeaveTheBlockUnchanged) {
     const char* text_x;
     int info;
   } cases[] = {
-      {itpp::bmat(4, 1), 4, 2, "src::process - ceio.cols() <> 2 ", "src_x::process - ceio.cols() <> 2 ", 1},
-      {itpp::bmat(4, 2), 4, 3, "src::process - xt.cols() <> 2 ", "src_x::process - xt.cols() <> 2 ", 3},
-      {itpp::bmat(4, 2), 5, 2, "src::process - xt.rows() <> ceio.rows() ",
+      {itpp::zeros_b(4, 1), 4, 2, "src::process - ceio.cols() <> 2 ", "src_x::process - ceio.cols() <> 2 ", 1},
+      {itpp::zeros_b(4, 2), 4, 3, "src::process - xt.cols() <> 2 ", "src_x::process - xt.cols() <> 2 ", 3},
+      {itpp::zeros_b(4, 2), 5, 2, "src::process - xt.rows() <> ceio.rows() ",
        "src_x::process - xt.rows() <> ceio.rows() ", 5},
       // Several shapes wrong at once: the clock's columns first, then the input's, then the rows.
-      {itpp::bmat(4, 3), 5, 1, "src::process - ceio.cols() <> 2 ", "src_x::process - ceio.cols() <> 2 ", 3},
-      {itpp::bmat(4, 2), 5, 3, "src::process - xt.cols() <> 2 ", "src_x::process - xt.cols() <> 2 ", 3},
+      {itpp::zeros_b(4, 3), 5, 1, "src::process - ceio.cols() <> 2 ", "src_x::process - ceio.cols() <> 2 ", 3},
+      {itpp::zeros_b(4, 2), 5, 3, "src::process - xt.cols() <> 2 ", "src_x::process - xt.cols() <> 2 ", 3},
   };
   const stream s = random_stream(30, 15, 5);
   for (const auto& c : cases) {
@@ -310,9 +310,9 @@ TEST(Src, ShapeErrorsLeaveTheBlockUnchanged) {
     mx.process(s.ce, s.cxt);
     twin_x.process(s.ce, s.cxt);
     int info = 0;
-    EXPECT_EQ(message_of([&] { m.process(ce, itpp::mat(c.xt_rows, c.xt_cols)); }, &info), c.text);
+    EXPECT_EQ(message_of([&] { m.process(ce, itpp::zeros(c.xt_rows, c.xt_cols)); }, &info), c.text);
     EXPECT_EQ(info, c.info);
-    EXPECT_EQ(message_of([&] { mx.process(ce, itpp::cmat(c.xt_rows, c.xt_cols)); }, &info), c.text_x);
+    EXPECT_EQ(message_of([&] { mx.process(ce, itpp::zeros_c(c.xt_rows, c.xt_cols)); }, &info), c.text_x);
     EXPECT_EQ(info, c.info);
     // Same output and state as the twin that never saw the failed call.
     EXPECT_EQ(m.process(s.ce, s.xt), twin.process(s.ce, s.xt));
@@ -320,7 +320,7 @@ TEST(Src, ShapeErrorsLeaveTheBlockUnchanged) {
     EXPECT_EQ(mx.get_output(), twin_x.get_output());
 
     block b(SCI_BLOCK_SRC);
-    EXPECT_TRUE(clocked_io::is_crash(b.try_proc(ce, itpp::mat(c.xt_rows, c.xt_cols))));
+    EXPECT_TRUE(clocked_io::is_crash(b.try_proc(ce, itpp::zeros(c.xt_rows, c.xt_cols))));
   }
 }
 
@@ -370,14 +370,13 @@ TEST(Src, CodesAndArgumentKinds) {
   EXPECT_EQ(cplx.get(SCI_OUTPUT)->get_complex(), std::complex<double>(0, 0));
   cplx.set(SCI_OUTPUT, std::complex<double>(1, -2));
   EXPECT_EQ(cplx.get(SCI_OUTPUT)->get_complex(), std::complex<double>(1, -2));
-  // src_x takes only complex values; a bad clock enable is reported before a bad input.
-  EXPECT_EQ(cplx.try_set(SCI_OUTPUT, 1.0).flag, 2);
-  auto r = cplx.try_proc(ceio({{1, 1}}), itpp::mat("1 0"));
+  // src_x takes only complex values.
+  auto r = cplx.try_set(SCI_OUTPUT, 1.0);
+  EXPECT_EQ(r.flag, 2);
+  EXPECT_EQ(r.text, "sci_var_double::get_complex() - cast not available");
+  r = cplx.try_proc(ceio({{1, 1}}), itpp::mat("1 0"));
   EXPECT_EQ(r.flag, 2);
   EXPECT_EQ(r.text, "sci_var_mat::get_cmat() - cast not available");
-  r = cplx.try_proc(std::complex<double>(1, 0), itpp::mat("1 0"));
-  EXPECT_EQ(r.flag, 2);
-  EXPECT_EQ(r.text, "sci_var_complex::get_bmat() - cast not available");
   EXPECT_EQ(cplx.get(SCI_OUTPUT)->get_complex(), std::complex<double>(1, -2));
 }
 

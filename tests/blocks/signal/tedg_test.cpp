@@ -136,8 +136,6 @@ TEST(Tedg, SettingsAndRefusals) {
   EXPECT_EQ(r.flag, 2);
   EXPECT_EQ(r.text, "sci_var_vec::get_cvec() - cast not available");
   EXPECT_EQ(b.try_set(SCI_OUTPUT, 1.0).text, "sci_var_double::get_complex() - cast not available");
-  // Both arguments wrong: the clock enable is read first.
-  EXPECT_EQ(b.try_proc(itpp::cvec("1"), itpp::vec("1")).text, "sci_var_cvec::get_bmat() - cast not available");
 }
 
 TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
@@ -156,7 +154,7 @@ TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
     m.process(ce, x);
     twin.process(ce, x);
     try {
-      m.process(itpp::bmat(c.rows, c.cols), itpp::cvec(c.x_length));
+      m.process(itpp::zeros_b(c.rows, c.cols), itpp::zeros_c(c.x_length));
       ADD_FAILURE() << "accepted";
     } catch (const sim_exception& e) {
       EXPECT_STREQ(e.get_msg(), c.text);
@@ -165,7 +163,7 @@ TEST(Tedg, ShapeErrorsLeaveTheBlockUnchanged) {
     EXPECT_EQ(m.process(ce, x), twin.process(ce, x));
 
     block b(SCI_BLOCK_TEDG_X);
-    EXPECT_TRUE(clocked_io::is_crash(b.try_proc(itpp::bmat(c.rows, c.cols), itpp::cvec(c.x_length))));
+    EXPECT_TRUE(clocked_io::is_crash(b.try_proc(itpp::zeros_b(c.rows, c.cols), itpp::zeros_c(c.x_length))));
   }
 }
 

@@ -171,13 +171,11 @@ TEST(ScicosLabCrossHost, SameNumbersAsThePythonInterface) {
   bind(library, "scipy_destroy", py.destroy);
   ASSERT_EQ(py.init(allocate, on_error), -1);
 
-  int compared = 0;
   for (const scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
-    // Only types both deliverables build: the Python interface ends the process on a refusal.
+    // Created here first: the Python interface would end the process on a refusal.
     outcome created = host().call("sci_create", {variable::scalar(s.type)});
-    if (!created.output) continue;
-    ++compared;
+    ASSERT_TRUE(created.output.has_value()) << created.console;
     variable handle = *created.output;
     void* p = py.create(s.type);
 
@@ -205,5 +203,4 @@ TEST(ScicosLabCrossHost, SameNumbersAsThePythonInterface) {
     py.destroy(p);
   }
   python_buffers().clear();
-  EXPECT_GT(compared, 0) << "none of the scenario's block types in the factory";
 }

@@ -3,14 +3,17 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/codes.h"
 #include "hosts/scicoslab/libscilab.h"
+#include "tests/hosts/block_cases.h"
 #include "tests/hosts/scicoslab/script_values.h"
 
 using namespace scicoslab_test;
@@ -74,38 +77,54 @@ TEST(ScicosLabGateway, NegativeInputCountIsReadAsZero) {
   expect_nothing_left(r);
 }
 
+// The count rules of the seven functions; destroy, exec and set take any number of outputs.
+struct count_rule {
+  const char* script;
+  int min_in, max_in;
+  std::optional<std::pair<int, int>> outputs;
+  std::string opening;  // printed before the counts are checked
+};
+
+// Arguments that get past the counts and then fail without creating anything.
+std::vector<variable> count_inputs(const std::string& script, int n) {
+  std::vector<variable> v;
+  for (int k = 0; k < n; ++k) v.push_back(k == 0 && script != "sci_create" ? null_handle() : code(0));
+  return v;
+}
+
+// A count just outside a range is refused by the host's check and the function returns at
+// once; the ends of each range get past the check.
 TEST(ScicosLabGateway, RefusedCountReturnsAtOnce) {
-  struct count_case {
-    const char* script;
-    std::vector<variable> inputs;
-    int outputs;
-    const char* refused;  // which count
-    std::string printed;
+  const count_rule rules[] = {
+      {"sci_create", 1, 1, std::pair{1, 1}, kCreateOpen}, {"sci_destroy", 1, 1, std::nullopt, kDestroyOpen},
+      {"sci_exec", 2, 2, std::nullopt, ""},              {"sci_gen", 2, 2, std::pair{1, 1}, ""},
+      {"sci_get", 2, 2, std::pair{0, 1}, ""},            {"sci_proc", 3, 3, std::pair{1, 1}, ""},
+      {"sci_set", 3, 3, std::nullopt, ""},
   };
-  const std::vector<count_case> cases = {
-      {"sci_create", {}, 1, "input", kCreateOpen},
-      {"sci_create", {code(1), code(1)}, 1, "input", kCreateOpen},
-      {"sci_create", {code(1)}, 0, "output", kCreateOpen},
-      {"sci_create", {code(1)}, 2, "output", kCreateOpen},
-      {"sci_set", {null_handle(), code(4)}, 1, "input", ""},
-      {"sci_get", {null_handle(), code(0), code(0)}, 1, "input", ""},
-      {"sci_get", {null_handle(), code(0)}, 2, "output", ""},
-      {"sci_exec", {null_handle()}, 1, "input", ""},
-      {"sci_gen", {null_handle(), bits({1})}, 0, "output", ""},
-      {"sci_gen", {null_handle()}, 1, "input", ""},
-      {"sci_proc", {null_handle(), bits({1})}, 1, "input", ""},
-      {"sci_proc", {null_handle(), bits({1}), row({1})}, 2, "output", ""},
-      {"sci_destroy", {null_handle(), null_handle()}, 1, "input", kDestroyOpen},
-  };
-  for (const count_case& c : cases) {
-    SCOPED_TRACE(std::string(c.script) + " with " + std::to_string(c.inputs.size()) + " inputs, " +
-                 std::to_string(c.outputs) + " outputs");
-    outcome r = host().call(c.script, c.inputs, c.outputs);
-    EXPECT_EQ(r.refusal, std::string(c.script) + ": wrong number of " + c.refused + " arguments (" +
-                             std::to_string(std::string(c.refused) == "input" ? c.inputs.size() : c.outputs) + ")");
+  auto check = [](const count_rule& c, int inputs, int outputs, const char* what, int count, bool outside) {
+    SCOPED_TRACE(std::string(c.script) + " with " + std::to_string(inputs) + " inputs, " + std::to_string(outputs) +
+                 " outputs");
+    outcome r = host().call(c.script, count_inputs(c.script, inputs), outputs);
+    const std::string refusal =
+        std::string(c.script) + ": wrong number of " + what + " arguments (" + std::to_string(count) + ")";
+    if (!outside) {
+      EXPECT_EQ(r.refusal.find("wrong number of"), std::string::npos) << r.refusal;
+      return;
+    }
+    EXPECT_EQ(r.refusal, refusal);
     EXPECT_EQ(r.errors_raised, 0);
-    EXPECT_EQ(r.printed, c.printed);
+    EXPECT_EQ(r.printed, c.opening);
     expect_nothing_left(r);
+  };
+  for (const count_rule& c : rules) {
+    for (int n = std::max(0, c.min_in - 1); n <= c.max_in + 1; ++n)
+      check(c, n, 1, "input", n, n < c.min_in || n > c.max_in);
+    if (c.outputs) {
+      for (int n = std::max(0, c.outputs->first - 1); n <= c.outputs->second + 1; ++n)
+        check(c, c.min_in, n, "output", n, n < c.outputs->first || n > c.outputs->second);
+    } else {
+      for (int n : {0, 1, 5}) check(c, c.min_in, n, "output", n, false);
+    }
   }
 }
 
@@ -244,8 +263,6 @@ TEST(ScicosLabGateway, UnsupportedDataArgumentMakesNoGuardedCall) {
 
 namespace {
 
-constexpr double kTwoTo32 = 4294967296.0;
-
 std::string hex(double number) {
   char text[32];
   std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(number));
@@ -263,7 +280,7 @@ class gateway_block {
     destroyed_ = true;
     return host().call("sci_destroy", {handle()});
   }
-  // False when this build's factory has no such block type yet.
+  // False when the create call failed.
   bool exists() const { return created_.output.has_value(); }
   const outcome& creation() const { return created_; }
   variable handle() const { return *created_.output; }
@@ -276,7 +293,7 @@ class gateway_block {
   bool destroyed_ = false;
 };
 
-#define REQUIRE_BLOCK(b) ASSERT_TRUE((b).exists()) << "block type missing from the factory: " << (b).creation().console
+#define REQUIRE_BLOCK(b) ASSERT_TRUE((b).exists()) << "block not created: " << (b).creation().console
 
 void expect_success(const outcome& r) {
   EXPECT_EQ(r.refusal, "");
@@ -285,29 +302,18 @@ void expect_success(const outcome& r) {
 
 }  // namespace
 
-// The first block type this build's factory has; 0 when it has none.
-int some_block_type() {
-  for (int type = 1; type <= SCI_BLOCK_TYPE_COUNT; ++type) {
-    gateway_block b(type);
-    if (b.exists()) return type;
-  }
-  return 0;
-}
-
-#define REQUIRE_SOME_BLOCK(type) \
-  const int type = some_block_type(); \
-  ASSERT_NE(type, 0) << "no block type in the factory"
+// Any block serves where a test needs only a live handle.
+constexpr int kSomeType = SCI_BLOCK_FIR;
 
 TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
-  REQUIRE_SOME_BLOCK(type);
+  const int type = kSomeType;
   gateway_block b(type);
+  REQUIRE_BLOCK(b);
   const outcome& c = b.creation();
   expect_success(c);
   EXPECT_EQ(c.output_position, 2);
   ASSERT_EQ(c.output->kind, variable::pointer);
-  double number = c.output->number;
-  // Heap addresses here lie above 4 GiB: a 32-bit handle would name no block.
-  ASSERT_GT(number, kTwoTo32);
+  const double number = c.output->number;
   EXPECT_EQ(c.printed, kCreateOpen + "p_sci = 0x" + hex(number) + " \r\n" + kCreateClose);
 
   outcome got = b.get(SCI_TYPE);
@@ -315,8 +321,13 @@ TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
   ASSERT_TRUE(got.output.has_value());
   EXPECT_EQ(got.output->ints, std::vector<std::int32_t>{type});
 
-  outcome truncated = host().call("sci_get", {variable::handle(std::fmod(number, kTwoTo32)), code(SCI_TYPE)});
-  EXPECT_EQ(truncated.error_message, "sci_get failed err=2");
+  // The same number with bit 32 flipped names no block. Read through 32 bits it would name
+  // this one when the heap lies low (as under valgrind); when it lies high, the handle above
+  // would have failed instead. Either way the test holds wherever the allocator puts blocks.
+  const auto address = static_cast<std::uint64_t>(number);
+  const double other = static_cast<double>(address ^ (std::uint64_t{1} << 32));
+  outcome other_get = host().call("sci_get", {variable::handle(other), code(SCI_TYPE)});
+  EXPECT_EQ(other_get.error_message, "sci_get failed err=2");
 
   outcome destroyed = b.destroy();
   expect_success(destroyed);
@@ -325,9 +336,32 @@ TEST(ScicosLabGateway, HandleTravelsAtFullPointerWidth) {
   EXPECT_EQ(again.error_message, "sci_destroy failed err=5");
 }
 
+// A command runs after a failed one, and exec takes any number of outputs.
+TEST(ScicosLabGateway, ExecRunsTheCommand) {
+  gateway_block b(SCI_BLOCK_FIR);
+  REQUIRE_BLOCK(b);
+  expect_success(b.set(SCI_TAPS, row({1, 2})));
+  outcome y = host().call("sci_proc", {b.handle(), bits({1, 1}), row({1, 1})});
+  ASSERT_TRUE(y.output.has_value());
+  EXPECT_EQ(y.output->re, (std::vector<double>{1, 3}));
+  EXPECT_EQ(host().call("sci_exec", {b.handle(), code(2)}).error_message, "sci_exec failed err=3");
+
+  for (int outputs : {0, 3}) {
+    outcome r = host().call("sci_exec", {b.handle(), code(SCI_RESET)}, outputs);
+    expect_success(r);
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(r.printed, "");
+    expect_nothing_left(r);
+  }
+  EXPECT_EQ(b.get(SCI_STATE).output->re, (std::vector<double>{0, 0}));
+  EXPECT_EQ(b.get(SCI_OUTPUT).output->re, (std::vector<double>{0}));
+  EXPECT_EQ(b.get(SCI_TAPS).output->re, (std::vector<double>{1, 2}));
+}
+
 TEST(ScicosLabGateway, GetWithoutOutputVariableStillLeavesItsResult) {
-  REQUIRE_SOME_BLOCK(type);
+  const int type = kSomeType;
   gateway_block b(type);
+  REQUIRE_BLOCK(b);
   outcome r = b.get(SCI_TYPE, 0);
   expect_success(r);
   EXPECT_EQ(r.output_position, 3);
@@ -339,8 +373,9 @@ TEST(ScicosLabGateway, GetWithoutOutputVariableStillLeavesItsResult) {
 }
 
 TEST(ScicosLabGateway, FlagIsClearedBeforeEachGuardedCall) {
-  REQUIRE_SOME_BLOCK(type);
+  const int type = kSomeType;
   gateway_block b(type);
+  REQUIRE_BLOCK(b);
   outcome failed = b.set(6, code(1));  // code 6 is no parameter of any block
   EXPECT_EQ(failed.error_message, "sci_set failed err=2");
   EXPECT_NE(failed.console.find("::set - unknown param:"), std::string::npos) << failed.console;
@@ -361,11 +396,9 @@ TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
       {SCI_BLOCK_FIR, bits({1}), row({1})},                 // no taps yet
       {SCI_BLOCK_CIRCBUFF, ceio({{0, 1}}), row({1})},      // read from an empty buffer
   };
-  int tried = 0;
   for (const failing_step& s : steps) {
     gateway_block b(s.type);
-    if (!b.exists()) continue;
-    ++tried;
+    REQUIRE_BLOCK(b);
     outcome r = host().call("sci_proc", {b.handle(), s.ce, s.x});
     EXPECT_EQ(r.error_number, 999);
     EXPECT_EQ(r.error_message, "sci_proc failed err=-1");
@@ -373,7 +406,6 @@ TEST(ScicosLabGateway, ModelFailureReachesTheHostAsCrashCode) {
               "\nsci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!:\n info:-1\n");
     expect_nothing_left(r);
   }
-  EXPECT_GT(tried, 0) << "neither fir nor circbuff in the factory";
 }
 
 // QAM::set_M(8) fails a check compiled into libitpp.so itself: only the gateway's exported,
@@ -387,8 +419,9 @@ TEST(ScicosLabGateway, ItppRefusalInsideItsLibraryIsReportedNotFatal) {
 }
 
 TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {
-  REQUIRE_SOME_BLOCK(type);
+  const int type = kSomeType;
   gateway_block b(type);
+  REQUIRE_BLOCK(b);
   host().set_output_room(0);
   // The result value is deleted (the sanitizer build checks for leaks) and nothing is set.
   outcome got = b.get(SCI_TYPE);
@@ -403,104 +436,7 @@ TEST(ScicosLabGateway, RefusedOutputLeavesNothingBehind) {
   EXPECT_EQ(made.printed, kCreateOpen);
 }
 
-// One case per block type: settings, then one gen or proc call with a small valid input.
-struct block_case {
-  const char* name;
-  int type;
-  std::vector<std::pair<int, variable>> settings;
-  bool generator;
-  variable ce;
-  std::optional<variable> x;
-  variable::kind_t kind;
-  int rows, cols;
-  std::vector<double> re = {};        // expected, column-major; empty: not checked
-  std::vector<double> im = {};
-  std::vector<std::int32_t> ints = {};
-};
-
-void PrintTo(const block_case& c, std::ostream* os) { *os << c.name; }
-
-std::vector<double> zeros(int n) { return std::vector<double>(n, 0.0); }
-std::vector<double> ramp(int n) {
-  std::vector<double> v(n);
-  for (int k = 0; k < n; ++k) v[k] = k;
-  return v;
-}
-
-const block_case kBlockCases[] = {
-    {"fir", SCI_BLOCK_FIR, {{SCI_TAPS, row({0, 1})}}, false, bits({1, 1, 1}), row({2, 3, 4}), variable::real, 3, 1,
-     {0, 2, 3}},
-    {"fir_x", SCI_BLOCK_FIR_X, {{SCI_TAPS, complex_row({0, 1}, {0, 0})}}, false, bits({1, 1, 1}),
-     complex_row({1, 2, 3}, {1, 1, 1}), variable::complex, 3, 1, {0, 1, 2}, {0, 1, 1}},
-    {"lfsr", SCI_BLOCK_LFSR, {{SCI_PRBS, code(3)}, {SCI_SYMBOL_SIZE, code(1)}}, true, bits({1, 1, 1}), {},
-     variable::boolean, 3, 1},
-    {"counter", SCI_BLOCK_COUNTER, {}, true, bits({1, 1, 1, 1, 1}), {}, variable::boolean, 5, 1, {}, {},
-     {0, 1, 0, 1, 0}},
-    {"lsr", SCI_BLOCK_LSR, {{SCI_LENGTH, code(4)}, {SCI_SYMBOL_SIZE, code(2)}}, false, bits({1, 1, 1}),
-     bool_rows(3, 2, {1, 1, 0, 1, 1, 0}), variable::boolean, 3, 2, {}, {}, by_columns<std::int32_t>(3, 2, {0, 0, 0, 0, 1, 1})},
-    {"bert", SCI_BLOCK_BERT, {{SCI_LENGTH, code(8)}, {SCI_SYMBOL_SIZE, code(1)}, {SCI_PRBS, code(7)}}, false,
-     bits({1, 1}), bool_rows(2, 1, {1, 0}), variable::integer, 2, 1, {}, {}, {0, 0}},
-    {"qam_mod", SCI_BLOCK_QAM_MOD, {{SCI_SIZE, code(4)}}, false, bits({1}), int_row({0}), variable::complex, 1, 1},
-    {"qam_dem", SCI_BLOCK_QAM_DEM, {{SCI_SIZE, code(4)}}, false, bits({1, 1}), complex_row({0.5, -0.5}, {0.5, -0.5}),
-     variable::integer, 2, 1},
-    {"bin2int", SCI_BLOCK_BIN2INT, {{SCI_SYMBOL_SIZE, code(3)}, {SCI_MSB_FLAG, bits({1})}}, false, bits({1, 1}),
-     bool_rows(2, 3, {1, 1, 0, 0, 0, 1}), variable::integer, 2, 1, {}, {}, {6, 1}},
-    {"int2bin", SCI_BLOCK_INT2BIN, {{SCI_SYMBOL_SIZE, code(4)}, {SCI_MSB_FLAG, bits({1})}}, false, bits({1, 1}),
-     int_row({3, 11}), variable::boolean, 2, 4, {}, {}, by_columns<std::int32_t>(2, 4, {0, 0, 1, 1, 1, 0, 1, 1})},
-    {"rms", SCI_BLOCK_RMS, {{SCI_SIZE, code(1)}}, false, bits({1, 1}), row({-3, 2}), variable::real, 2, 1, {3, 2}},
-    {"rms_x", SCI_BLOCK_RMS_X, {{SCI_SIZE, code(1)}}, false, bits({1}), complex_row({3}, {4}), variable::real, 1, 1,
-     {5}},
-    {"wgn", SCI_BLOCK_WGN, {}, true, bits({1, 1}), {}, variable::real, 2, 1},
-    {"wgn_x", SCI_BLOCK_WGN_X, {}, true, bits({1, 1}), {}, variable::complex, 2, 1},
-    {"fir_up", SCI_BLOCK_FIR_UP, {{SCI_TAPS, row({1, 1})}}, false, ceio({{1, 1}, {0, 1}, {1, 1}, {0, 1}}),
-     row({5, 9, 7, 9}), variable::real, 4, 1, {5, 5, 7, 7}},
-    {"fir_up_x", SCI_BLOCK_FIR_UP_X, {{SCI_TAPS, complex_row({1, 1}, {0, 0})}}, false,
-     ceio({{1, 1}, {0, 1}, {1, 1}, {0, 1}}), complex_row({5, 9, 7, 9}, {1, 0, 2, 0}), variable::complex, 4, 1,
-     {5, 5, 7, 7}, {1, 1, 2, 2}},
-    {"amp", SCI_BLOCK_AMP, {{SCI_GAIN, code(2)}, {SCI_OFFSET, code(1)}}, false, bits({1, 0, 1}), row({1, 5, 3}),
-     variable::real, 3, 1, {3, 3, 7}},
-    {"amp_x", SCI_BLOCK_AMP_X, {{SCI_GAIN, complex_row({0}, {1})}, {SCI_OFFSET, complex_row({1}, {0})}}, false,
-     bits({1}), complex_row({2}, {0}), variable::complex, 1, 1, {1}, {2}},
-    {"mix", SCI_BLOCK_MIX, {}, false, bits({1, 1}), real_rows(2, 2, {2, 3, 4, 0.5}), variable::real, 2, 1, {6, 2}},
-    {"mix_x", SCI_BLOCK_MIX_X, {}, false, bits({1}), complex_rows(1, 2, {1, 2}, {1, 0}), variable::complex, 1, 1},
-    {"nco", SCI_BLOCK_NCO, {}, false, bits({1, 1, 1, 1}), row({0.25, 0.25, 0.25, 0.25}), variable::real, 4, 2,
-     by_columns<double>(4, 2, {0, 0.25, 0, 0.5, 0, 0.75, 1, 0})},
-    {"vco", SCI_BLOCK_VCO, {}, false, bits({1, 1, 1, 1}), row({0.25, 0.25, 0.25, 0.25}), variable::real, 4, 2,
-     by_columns<double>(4, 2, {0, 0.25, 0, 0.5, 0, 0.75, 1, 0})},
-    {"ejp", SCI_BLOCK_EJP, {}, false, bits({1}), row({0}), variable::complex, 1, 1, {1}, {0}},
-    {"ap2iq", SCI_BLOCK_AP2IQ, {}, false, bits({1}), real_rows(1, 2, {2, 0}), variable::complex, 1, 1, {2}, {0}},
-    {"iq2ap", SCI_BLOCK_IQ2AP, {}, false, bits({1}), complex_row({3}, {4}), variable::real, 1, 2,
-     {5, 0.9272952180016122}},
-    {"circbuff", SCI_BLOCK_CIRCBUFF, {{SCI_SIZE, code(1)}}, false, ceio({{1, 1}, {1, 1}}), row({4, 6}),
-     variable::real, 2, 1, {4, 6}},
-    {"circbuff_x", SCI_BLOCK_CIRCBUFF_X, {{SCI_SIZE, code(1)}}, false, ceio({{1, 1}, {1, 1}}),
-     complex_row({4, 6}, {1, -1}), variable::complex, 2, 1, {4, 6}, {1, -1}},
-    {"psk_mod", SCI_BLOCK_PSK_MOD, {{SCI_SIZE, code(4)}}, false, bits({1}), int_row({1}), variable::complex, 1, 1},
-    {"psk_dem", SCI_BLOCK_PSK_DEM, {{SCI_SIZE, code(4)}}, false, bits({1}), complex_row({1}, {0}), variable::integer,
-     1, 1},
-    {"src", SCI_BLOCK_SRC, {}, false, ceio({{1, 1}}), real_rows(1, 2, {1, 0}), variable::real, 1, 1, {0}},
-    {"src_x", SCI_BLOCK_SRC_X, {}, false, ceio({{1, 1}}), complex_rows(1, 2, {1, 0}, {1, 0}), variable::complex, 1,
-     1, {0}, {0}},
-    {"casdec_x", SCI_BLOCK_CASDEC_X, {}, false, bits({1, 0, 1}), complex_row({1, 2, 3}, {0, 0, 0}),
-     variable::complex, 3, 2, by_columns<double>(3, 2, {1, 1, 2, 0, 3, 1}), zeros(6)},
-    {"cofdm_mod", SCI_BLOCK_COFDM_MOD, {}, false, bits({1}), complex_row(zeros(256), zeros(256)), variable::complex,
-     1, 272},
-    {"cofdm_dem", SCI_BLOCK_COFDM_DEM, {}, false, bits({1}), complex_row(zeros(272), zeros(272)), variable::complex,
-     1, 256},
-    {"cofdm_map", SCI_BLOCK_COFDM_MAP, {}, false, bits({1}), int_row(std::vector<std::int32_t>(256, 0)),
-     variable::complex, 1, 256},
-    {"cofdm_demap", SCI_BLOCK_COFDM_DEMAP, {}, false, bits({1}), complex_row(zeros(256), zeros(256)),
-     variable::integer, 1, 256},
-    {"cofdm_sel", SCI_BLOCK_COFDM_SEL, {{SCI_COFDM_SEL_CARRIERS, int_row({0, 5})}}, false, bits({1}),
-     complex_row(ramp(256), zeros(256)), variable::complex, 1, 2, {0, 5}, {0, 0}},
-    {"binbuff", SCI_BLOCK_BINBUFF, {{SCI_SIZE, code(4)}, {SCI_SYMBOL_SIZE, code(2)}}, false,
-     ceio({{1, 0}, {1, 1}, {0, 1}}), bool_rows(3, 2, {1, 1, 0, 0, 1, 0}), variable::boolean, 3, 2, {}, {},
-     by_columns<std::int32_t>(3, 2, {0, 0, 1, 1, 0, 0})},
-    {"pam_mod", SCI_BLOCK_PAM_MOD, {{SCI_SIZE, code(4)}}, false, bits({1}), int_row({0}), variable::real, 1, 1},
-    {"pam_dem", SCI_BLOCK_PAM_DEM, {{SCI_SIZE, code(4)}}, false, bits({1}), row({0.5}), variable::integer, 1, 1},
-    {"tedg_x", SCI_BLOCK_TEDG_X, {}, false, ceio({{1, 1}, {1, 1}, {1, 1}}), complex_row({1, 3, 5}, {2, 4, 6}),
-     variable::complex, 3, 1, {0, 3, 12}, {0, 8, 16}},
-};
+using host_cases::block_case;
 
 class EveryBlockType : public ::testing::TestWithParam<block_case> {};
 
@@ -519,28 +455,28 @@ TEST_P(EveryBlockType, LivesThroughTheGateway) {
 
   for (const auto& [param, value] : c.settings) {
     SCOPED_TRACE("set " + std::to_string(param));
-    expect_success(b.set(param, value));
+    expect_success(b.set(param, to_variable(value)));
   }
 
-  outcome r = c.generator ? host().call("sci_gen", {b.handle(), c.ce})
-                          : host().call("sci_proc", {b.handle(), c.ce, *c.x});
+  outcome r = c.x ? host().call("sci_proc", {b.handle(), to_variable(c.ce), to_variable(*c.x)})
+                  : host().call("sci_gen", {b.handle(), to_variable(c.ce)});
   expect_success(r);
-  EXPECT_EQ(r.output_position, c.generator ? 3 : 4);
+  EXPECT_EQ(r.output_position, c.x ? 4 : 3);
   ASSERT_TRUE(r.output.has_value());
-  const variable& y = *r.output;
-  EXPECT_EQ(y.kind, c.kind);
-  EXPECT_EQ(y.rows, c.rows);
-  EXPECT_EQ(y.cols, c.cols);
-  for (std::size_t k = 0; k < c.re.size() && k < y.re.size(); ++k) EXPECT_DOUBLE_EQ(y.re[k], c.re[k]) << k;
-  for (std::size_t k = 0; k < c.im.size() && k < y.im.size(); ++k) EXPECT_DOUBLE_EQ(y.im[k], c.im[k]) << k;
-  if (!c.ints.empty()) {
-    EXPECT_EQ(y.ints, c.ints);
-  }
+  host_cases::expect_result(c, from_variable(*r.output));
 
   outcome destroyed = b.destroy();
   expect_success(destroyed);
   EXPECT_NE(destroyed.printed.find(kDestroyClose), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScicosLab, EveryBlockType, ::testing::ValuesIn(kBlockCases),
+INSTANTIATE_TEST_SUITE_P(ScicosLab, EveryBlockType, ::testing::ValuesIn(host_cases::every_block_case()),
                          [](const ::testing::TestParamInfo<block_case>& info) { return std::string(info.param.name); });
+
+// The factory behind the gateway makes exactly the table's types, so the table leaves none out.
+TEST(ScicosLabGateway, CreatesExactlyTheTypesOfTheBlockTable) {
+  for (int type = -1; type <= SCI_BLOCK_TYPE_COUNT + 2; ++type) {
+    gateway_block b(type);
+    EXPECT_EQ(b.exists(), host_cases::in_table(type)) << "type " << type;
+  }
+}

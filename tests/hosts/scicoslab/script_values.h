@@ -4,56 +4,61 @@
 // Script values for the tests, and the one interpreter that has the gateway loaded.
 
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "tests/hosts/block_cases.h"
 #include "tests/hosts/scicoslab/driver.h"
 
 namespace scicoslab_test {
 
 using scicoslab_host::variable;
+using host_cases::by_columns;
+using host_cases::script_value;
 
 inline scicoslab_host::interpreter& host() {
   static scicoslab_host::interpreter h(TANDREL_CGW_PATH);
   return h;
 }
 
+inline variable to_variable(const script_value& v) {
+  switch (v.kind) {
+    case script_value::real: return variable::real_matrix(v.rows, v.cols, v.re);
+    case script_value::complex: return variable::complex_matrix(v.rows, v.cols, v.re, v.im);
+    case script_value::boolean: return variable::boolean_matrix(v.rows, v.cols, v.ints);
+    case script_value::integer: return variable::integer_matrix(v.rows, v.cols, v.ints);
+  }
+  throw std::invalid_argument("no ScicosLab form");
+}
+
+inline script_value from_variable(const variable& v) {
+  script_value s;
+  s.kind = v.kind == variable::complex   ? script_value::complex
+           : v.kind == variable::boolean ? script_value::boolean
+           : v.kind == variable::integer ? script_value::integer
+                                         : script_value::real;
+  s.rows = v.rows;
+  s.cols = v.cols;
+  s.re = v.re;
+  s.im = v.im;
+  s.ints = v.ints;
+  return s;
+}
+
 inline variable code(double c) { return variable::scalar(c); }
 
 // Matrices are written here row by row and stored column-major, as the host keeps them.
-template <class T>
-std::vector<T> by_columns(int rows, int cols, const std::vector<T>& row_major) {
-  std::vector<T> out(row_major.size());
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) out[i + rows * j] = row_major[i * cols + j];
-  return out;
-}
 inline variable real_rows(int rows, int cols, const std::vector<double>& v) {
-  return variable::real_matrix(rows, cols, by_columns(rows, cols, v));
+  return to_variable(host_cases::real_rows(rows, cols, v));
 }
-inline variable row(const std::vector<double>& v) { return real_rows(1, static_cast<int>(v.size()), v); }
-inline variable complex_rows(int rows, int cols, const std::vector<double>& re, const std::vector<double>& im) {
-  return variable::complex_matrix(rows, cols, by_columns(rows, cols, re), by_columns(rows, cols, im));
-}
+inline variable row(const std::vector<double>& v) { return to_variable(host_cases::row(v)); }
 inline variable complex_row(const std::vector<double>& re, const std::vector<double>& im) {
-  return complex_rows(1, static_cast<int>(re.size()), re, im);
+  return to_variable(host_cases::complex_row(re, im));
 }
-inline variable bool_rows(int rows, int cols, const std::vector<std::int32_t>& v) {
-  return variable::boolean_matrix(rows, cols, by_columns(rows, cols, v));
-}
-inline variable bits(const std::vector<std::int32_t>& v) { return bool_rows(1, static_cast<int>(v.size()), v); }
-inline variable int_row(const std::vector<std::int32_t>& v) {
-  return variable::integer_matrix(1, static_cast<int>(v.size()), v);
-}
+inline variable bits(const std::vector<std::int32_t>& v) { return to_variable(host_cases::bits(v)); }
 // Two-column clock enable: (input clock, output clock) per row.
-inline variable ceio(const std::vector<std::pair<int, int>>& rows) {
-  std::vector<std::int32_t> v;
-  for (auto [in, out] : rows) {
-    v.push_back(in);
-    v.push_back(out);
-  }
-  return bool_rows(static_cast<int>(rows.size()), 2, v);
-}
+inline variable ceio(const std::vector<std::pair<int, int>>& rows) { return to_variable(host_cases::ceio(rows)); }
 
 }  // namespace scicoslab_test
 

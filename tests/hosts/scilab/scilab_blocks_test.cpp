@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,110 +17,50 @@
 #include <vector>
 
 #include "framework/codes.h"
+#include "tests/hosts/block_cases.h"
 #include "tests/hosts/scilab/scilab_test_support.h"
 
 using namespace scilab_test;
 
 namespace {
 
-enum result_kind { REAL, COMPLEX, INTEGER, BOOLEAN };
+using host_cases::block_case;
+using host_cases::script_value;
 
-struct block_case {
-  int type;
-  std::vector<std::pair<int, value>> settings;  // SCI_SET calls, in order
-  const char* call;                             // "SCI_GEN" or "SCI_PROC"
-  value ce;
-  std::optional<value> x;
-  result_kind kind;
-};
-
-void PrintTo(const block_case& c, std::ostream* os) { *os << "type " << c.type; }
-
-value ceio(std::vector<std::pair<int, int>> rows) {
-  std::vector<int> col_major;
-  for (auto& r : rows) col_major.push_back(r.first);
-  for (auto& r : rows) col_major.push_back(r.second);
-  return booleans(static_cast<int>(rows.size()), 2, col_major);
+value to_scilab(const script_value& v) {
+  switch (v.kind) {
+    case script_value::real: return real(v.rows, v.cols, v.re);
+    case script_value::complex: {
+      std::vector<std::complex<double>> z;
+      for (std::size_t k = 0; k < v.re.size(); ++k) z.emplace_back(v.re[k], v.im[k]);
+      return complex(v.rows, v.cols, z);
+    }
+    case script_value::boolean: return booleans(v.rows, v.cols, v.ints);
+    case script_value::integer: return int32(v.rows, v.cols, v.ints);
+  }
+  throw std::invalid_argument("no Scilab form");
 }
 
-const value ce3 = bool_row({1, 0, 1});
-const value x3 = real_row({0.5, -1, 2});
-const value z3 = complex(1, 3, {{1, 0}, {0, 1}, {-1, 0}});
-const value bits3x2 = booleans(3, 2, {1, 0, 1, 0, 0, 1});
-
-// Four carriers: zero, two data, one pilot.
-const std::vector<std::pair<int, value>> carrier_plan = {
-    {SCI_COFDM_NFFT, scalar(4)},
-    {SCI_COFDM_QAM_SIZE, scalar(4)},
-    {SCI_COFDM_PILOT_LEVEL, scalar(1)},
-    {SCI_COFDM_DATA_CARRIERS, real_row({1, 2})},
-    {SCI_COFDM_PILOTS_CARRIERS, real_row({3})},
-    {SCI_COFDM_ZERO_CARRIERS, real_row({0})}};
-
-const block_case block_cases[] = {
-    {SCI_BLOCK_FIR, {{SCI_TAPS, real_row({1, 0.5})}}, "SCI_PROC", ce3, x3, REAL},
-    {SCI_BLOCK_FIR_X, {{SCI_TAPS, complex(1, 2, {{1, 0}, {0, 0.5}})}}, "SCI_PROC", ce3, z3, COMPLEX},
-    {SCI_BLOCK_LFSR, {{SCI_PRBS, scalar(3)}, {SCI_SYMBOL_SIZE, scalar(2)}}, "SCI_GEN", ce3, {}, BOOLEAN},
-    {SCI_BLOCK_COUNTER, {{SCI_PARAM_N, scalar(2)}}, "SCI_GEN", ce3, {}, BOOLEAN},
-    {SCI_BLOCK_LSR, {{SCI_LENGTH, scalar(8)}, {SCI_SYMBOL_SIZE, scalar(2)}}, "SCI_PROC", ce3, bits3x2, BOOLEAN},
-    {SCI_BLOCK_BERT,
-     {{SCI_LENGTH, scalar(16)}, {SCI_SYMBOL_SIZE, scalar(2)}, {SCI_PRBS, scalar(7)}, {SCI_THRESHOLD, real_row({1, 2, 3})}},
-     "SCI_PROC", ce3, bits3x2, INTEGER},
-    {SCI_BLOCK_QAM_MOD, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ce3, int32(1, 3, {3, 0, 1}), COMPLEX},
-    {SCI_BLOCK_QAM_DEM, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ce3, z3, INTEGER},
-    {SCI_BLOCK_BIN2INT, {{SCI_SYMBOL_SIZE, scalar(2)}}, "SCI_PROC", ce3, bits3x2, INTEGER},
-    {SCI_BLOCK_INT2BIN, {{SCI_SYMBOL_SIZE, scalar(2)}}, "SCI_PROC", ce3, int32(1, 3, {1, 2, 3}), BOOLEAN},
-    {SCI_BLOCK_RMS, {{SCI_SIZE, scalar(2)}}, "SCI_PROC", ce3, x3, REAL},
-    {SCI_BLOCK_RMS_X, {{SCI_SIZE, scalar(2)}}, "SCI_PROC", ce3, z3, REAL},
-    {SCI_BLOCK_WGN, {{SCI_SIGMA, scalar(1)}}, "SCI_GEN", ce3, {}, REAL},
-    {SCI_BLOCK_WGN_X, {{SCI_SIGMA, scalar(1)}}, "SCI_GEN", ce3, {}, COMPLEX},
-    {SCI_BLOCK_FIR_UP, {{SCI_TAPS, real_row({1, 1})}}, "SCI_PROC", ceio({{1, 1}, {0, 1}, {1, 1}}), x3, REAL},
-    {SCI_BLOCK_FIR_UP_X, {{SCI_TAPS, complex(1, 2, {{1, 0}, {1, 0}})}}, "SCI_PROC", ceio({{1, 1}, {0, 1}, {1, 1}}), z3,
-     COMPLEX},
-    {SCI_BLOCK_AMP, {{SCI_GAIN, scalar(2)}, {SCI_OFFSET, scalar(1)}}, "SCI_PROC", ce3, x3, REAL},
-    {SCI_BLOCK_AMP_X, {{SCI_GAIN, complex_scalar({0, 1})}}, "SCI_PROC", ce3, z3, COMPLEX},
-    {SCI_BLOCK_MIX, {}, "SCI_PROC", ce3, real(3, 2, {1, 2, 3, 4, 5, 6}), REAL},
-    {SCI_BLOCK_MIX_X, {}, "SCI_PROC", ce3, complex(3, 2, {{1, 0}, {0, 1}, {1, 1}, {2, 0}, {0, 2}, {1, -1}}), COMPLEX},
-    {SCI_BLOCK_NCO, {{SCI_PARAM_N, scalar(16)}}, "SCI_PROC", ce3, real_row({0.125, 0.125, 0.25}), REAL},
-    {SCI_BLOCK_VCO, {}, "SCI_PROC", ce3, real_row({0.125, 0.125, 0.25}), REAL},
-    {SCI_BLOCK_EJP, {}, "SCI_PROC", ce3, real_row({0, 0.25, 0.5}), COMPLEX},
-    {SCI_BLOCK_AP2IQ, {}, "SCI_PROC", ce3, real(3, 2, {1, 2, 3, 0, 0.5, 1}), COMPLEX},
-    {SCI_BLOCK_IQ2AP, {}, "SCI_PROC", ce3, z3, REAL},
-    {SCI_BLOCK_CIRCBUFF, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ceio({{1, 0}, {1, 1}, {0, 1}}), x3, REAL},
-    {SCI_BLOCK_CIRCBUFF_X, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ceio({{1, 0}, {1, 1}, {0, 1}}), z3, COMPLEX},
-    {SCI_BLOCK_PSK_MOD, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ce3, int32(1, 3, {3, 0, 1}), COMPLEX},
-    {SCI_BLOCK_PSK_DEM, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ce3, z3, INTEGER},
-    {SCI_BLOCK_SRC, {{SCI_SIZE, scalar(8)}}, "SCI_PROC", ceio({{1, 1}, {1, 0}, {1, 1}}), real(3, 2, {1, 2, 3, 0, 0, 0.5}),
-     REAL},
-    {SCI_BLOCK_SRC_X, {{SCI_SIZE, scalar(8)}}, "SCI_PROC", ceio({{1, 1}, {1, 0}, {1, 1}}),
-     complex(3, 2, {{1, 1}, {2, 0}, {3, 0}, {0, 0}, {0, 0}, {0.5, 0}}), COMPLEX},
-    {SCI_BLOCK_CASDEC_X,
-     {{SCI_DECIMATOR_ORDER, scalar(2)}, {SCI_TAPS, complex(1, 2, {{0.5, 0}, {0.5, 0}})}, {SCI_DECIMATOR_RATE, scalar(2)}},
-     "SCI_PROC",
-     ce3, z3, COMPLEX},
-    {SCI_BLOCK_COFDM_MOD, {{SCI_COFDM_CP, scalar(1)}, {SCI_COFDM_NFFT, scalar(4)}}, "SCI_PROC", bool_row({1}),
-     complex(1, 4, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}), COMPLEX},
-    {SCI_BLOCK_COFDM_DEM, {{SCI_COFDM_CP, scalar(1)}, {SCI_COFDM_NFFT, scalar(4)}}, "SCI_PROC", bool_row({1}),
-     complex(1, 5, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}}), COMPLEX},
-    {SCI_BLOCK_COFDM_MAP,
-     carrier_plan,
-     "SCI_PROC", bool_row({1}), int32(1, 3, {1, 0, 3}), COMPLEX},
-    {SCI_BLOCK_COFDM_DEMAP,
-     carrier_plan,
-     "SCI_PROC", bool_row({1}), complex(1, 4, {{0, 0}, {1, 1}, {-1, 1}, {1, 0}}), INTEGER},
-    {SCI_BLOCK_COFDM_SEL, {{SCI_COFDM_NFFT, scalar(4)}, {SCI_COFDM_SEL_CARRIERS, real_row({1, 3})}}, "SCI_PROC",
-     bool_row({1}), complex(1, 4, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}), COMPLEX},
-    {SCI_BLOCK_BINBUFF, {{SCI_SIZE, scalar(8)}, {SCI_SYMBOL_SIZE, scalar(2)}}, "SCI_PROC",
-     ceio({{1, 0}, {1, 1}, {0, 1}}), bits3x2, BOOLEAN},
-    {SCI_BLOCK_PAM_MOD, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ce3, int32(1, 3, {3, 0, 1}), REAL},
-    {SCI_BLOCK_PAM_DEM, {{SCI_SIZE, scalar(4)}}, "SCI_PROC", ce3, x3, INTEGER},
-    {SCI_BLOCK_TEDG_X, {}, "SCI_PROC", ceio({{1, 1}, {1, 0}, {1, 1}}), z3, COMPLEX},
-};
+script_value from_scilab(const value& v) {
+  script_value s;
+  s.rows = v.rows;
+  s.cols = v.cols;
+  if (v.type == TYPE_DOUBLE) {
+    s.kind = v.complex ? script_value::complex : script_value::real;
+    s.re = v.re;
+    s.im = v.im;
+  } else {
+    s.kind = v.type == TYPE_BOOLEAN ? script_value::boolean : script_value::integer;
+    s.ints = v.ints;
+  }
+  return s;
+}
 
 class EveryBlockType : public testing::TestWithParam<block_case> {};
 
 // Create, read the type back, stream one small input, destroy: every block type reaches the
-// script through the gateway, its result as a matrix of the right kind, one row per clock.
+// script through the gateway, its result a matrix of the right kind, shape and numbers, made
+// right after the inputs.
 TEST_P(EveryBlockType, RunsThroughTheGateway) {
   const block_case& c = GetParam();
   CREATE_BLOCK(handle, c.type);
@@ -127,45 +68,38 @@ TEST_P(EveryBlockType, RunsThroughTheGateway) {
   call_result type = scilab().call("SCI_GET", {pointer(handle), scalar(SCI_TYPE)});
   ASSERT_EQ(type.returned, 0) << type.out << type.console;
   ASSERT_TRUE(type.output);
+  EXPECT_EQ(type.output_position, 3);
   EXPECT_EQ(type.output->type, TYPE_INTEGER);
   EXPECT_EQ(type.output->rows, 1);
   EXPECT_EQ(type.output->cols, 1);
   EXPECT_EQ(type.output->ints, std::vector<int>{c.type});
 
   for (auto& [param, v] : c.settings) {
-    call_result r = scilab().call("SCI_SET", {pointer(handle), scalar(param), v}, 1);
+    call_result r = scilab().call("SCI_SET", {pointer(handle), scalar(param), to_scilab(v)}, 1);
     EXPECT_EQ(r.returned, 0) << "set " << param << ": " << r.out << r.console;
   }
 
-  std::vector<value> inputs{pointer(handle), c.ce};
-  if (c.x) inputs.push_back(*c.x);
-  call_result r = scilab().call(c.call, inputs);
+  std::vector<value> inputs{pointer(handle), to_scilab(c.ce)};
+  if (c.x) inputs.push_back(to_scilab(*c.x));
+  call_result r = scilab().call(c.x ? "SCI_PROC" : "SCI_GEN", inputs);
   EXPECT_EQ(r.returned, 0) << r.out << r.console;
-  if (r.output) {
-    EXPECT_EQ(r.output->rows, c.ce.rows == 1 ? c.ce.cols : c.ce.rows);
-    switch (c.kind) {
-      case REAL: EXPECT_TRUE(r.output->type == TYPE_DOUBLE && !r.output->complex); break;
-      case COMPLEX: EXPECT_TRUE(r.output->type == TYPE_DOUBLE && r.output->complex); break;
-      case INTEGER: EXPECT_EQ(r.output->type, TYPE_INTEGER); break;
-      case BOOLEAN: EXPECT_EQ(r.output->type, TYPE_BOOLEAN); break;
-    }
-  } else {
-    ADD_FAILURE() << "no output";
-  }
+  EXPECT_EQ(r.output_position, c.x ? 4 : 3);
+  ASSERT_TRUE(r.output) << "no output";
+  host_cases::expect_result(c, from_scilab(*r.output));
   destroy(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scilab, EveryBlockType, testing::ValuesIn(block_cases),
-                         [](const testing::TestParamInfo<block_case>& info) {
-                           return "type_" + std::to_string(info.param.type);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scilab, EveryBlockType, testing::ValuesIn(host_cases::every_block_case()),
+                         [](const testing::TestParamInfo<block_case>& info) { return std::string(info.param.name); });
 
-TEST(ScilabBlockTable, CoversEveryBlockType) {
-  std::vector<bool> seen(SCI_BLOCK_TYPE_COUNT + 1, false);
-  for (const block_case& c : block_cases) seen.at(c.type) = true;
-  for (int type = 1; type <= SCI_BLOCK_TYPE_COUNT; ++type) EXPECT_TRUE(seen[type]) << "type " << type;
+// The factory behind the gateway makes exactly the table's types, so the table leaves none out.
+TEST(ScilabGateway, CreatesExactlyTheTypesOfTheBlockTable) {
+  for (int type = -1; type <= SCI_BLOCK_TYPE_COUNT + 2; ++type) {
+    call_result r = scilab().call("SCI_CREATE", {scalar(type)});
+    EXPECT_EQ(r.returned == 0 && r.output.has_value(), host_cases::in_table(type)) << "type " << type;
+    if (r.output) destroy(r.output->pointer);
+  }
 }
-
 
 call_result set(void* h, int param, const value& v) { return scilab().call("SCI_SET", {pointer(h), scalar(param), v}); }
 call_result get(void* h, int param) { return scilab().call("SCI_GET", {pointer(h), scalar(param)}); }
@@ -176,6 +110,7 @@ TEST(ScilabGateway, CreateTruncatesTheTypeCode) {
   ASSERT_EQ(r.returned, 0) << r.out << r.console;
   ASSERT_TRUE(r.output);
   ASSERT_EQ(r.output->type, TYPE_POINTER);
+  EXPECT_EQ(r.output_position, 2);
   void* handle = r.output->pointer;
   char line[64];
   std::snprintf(line, sizeof line, "p_sci = 0x%llX \r\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
@@ -250,6 +185,27 @@ TEST(ScilabGateway, ComplexDataReachesTheBlockAsAComplexMatrix) {
   EXPECT_EQ(r.console, record_text("sci_var_cmat::get_double() - cast not available", 0));
   EXPECT_NE(r.out.find("[scilab_set] Error by sci_if_set() ???\r\n"), std::string::npos);
   destroy(amp);
+}
+
+// A command runs after a failed one: the flag is cleared before the call, the code truncated.
+TEST(ScilabGateway, ExecRunsTheCommand) {
+  CREATE_BLOCK(fir, SCI_BLOCK_FIR);
+  ASSERT_EQ(set(fir, SCI_TAPS, real_row({1, 2})).returned, 0);
+  call_result y = proc(fir, bool_row({1, 1}), real_row({1, 1}));
+  ASSERT_TRUE(y.output);
+  EXPECT_EQ(y.output->re, (std::vector<double>{1, 3}));
+  EXPECT_EQ(scilab().call("SCI_EXEC", {pointer(fir), scalar(2)}).returned, 3);
+
+  call_result r = scilab().call("SCI_EXEC", {pointer(fir), scalar(1.9)}, 0);  // SCI_RESET
+  EXPECT_EQ(r.returned, 0);
+  EXPECT_EQ(r.error_number, 0) << r.error;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.console, "");
+  EXPECT_FALSE(r.output);
+  EXPECT_EQ(get(fir, SCI_STATE).output->re, (std::vector<double>{0, 0}));
+  EXPECT_EQ(get(fir, SCI_OUTPUT).output->re, (std::vector<double>{0}));
+  EXPECT_EQ(get(fir, SCI_TAPS).output->re, (std::vector<double>{1, 2}));
+  destroy(fir);
 }
 
 // A guarded failure in exec shows the record but prints no "Error by" line.

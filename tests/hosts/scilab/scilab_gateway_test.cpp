@@ -259,26 +259,59 @@ TEST(ScilabGateway, ScalarReadFailureBecomesInternalError) {
   EXPECT_EQ(r.out, "");
 }
 
-TEST(ScilabGateway, WrongArgumentCountsReturnZeroWithoutACall) {
-  struct {
-    const char* function;
-    std::vector<value> inputs;
-    int outputs;
-  } cases[] = {
-      {"SCI_GET", {any_handle()}, 1},
-      {"SCI_PROC", {any_handle(), bool_row({1})}, 1},
-      {"SCI_SET", {any_handle(), scalar(1), scalar(1), scalar(1)}, 1},
-      {"SCI_CREATE", {scalar(1)}, 2},
-      {"SCI_GEN", {any_handle(), bool_row({1})}, 2},
-  };
-  for (auto& c : cases) {
+// The input and output ranges of the seven functions: fourteen rules.
+struct count_rule {
+  const char* function;
+  int min_in, max_in;
+  int min_out, max_out;
+};
+const count_rule kCountRules[] = {
+    {"SCI_CREATE", 1, 1, 1, 1}, {"SCI_DESTROY", 1, 1, 0, 1}, {"SCI_EXEC", 2, 2, 0, 1}, {"SCI_GEN", 2, 2, 1, 1},
+    {"SCI_GET", 2, 2, 1, 1},    {"SCI_PROC", 3, 3, 1, 1},    {"SCI_SET", 3, 3, 0, 1},
+};
+
+// Inputs that get past the counts and then fail early, without creating anything.
+std::vector<value> count_inputs(const char* function, int n) {
+  std::vector<value> v;
+  for (int k = 0; k < n; ++k) v.push_back(k == 0 && std::string(function) != "SCI_CREATE" ? any_handle() : scalar(0));
+  return v;
+}
+
+bool count_refused(const call_result& r, const char* what) {
+  return r.error_number == 77 && r.error.find(std::string("Wrong number of ") + what) != std::string::npos;
+}
+
+// Every count just outside a range is refused before any argument is read, the function
+// returning 0; the counts at the ends of the range get past the check.
+TEST(ScilabGateway, ArgumentCountRules) {
+  for (const count_rule& c : kCountRules) {
     SCOPED_TRACE(c.function);
-    call_result r = scilab().call(c.function, c.inputs, c.outputs);
-    EXPECT_EQ(r.returned, 0);
-    EXPECT_EQ(r.error_number, 77);  // the host's own count error
-    EXPECT_EQ(r.error.rfind(c.function, 0), 0u) << r.error;  // the API context names the function
-    EXPECT_EQ(r.out.find("sci_if"), std::string::npos);
-    EXPECT_FALSE(has_event(r, "getVarAddressFromPosition 1"));
+    const int some_out = c.max_out;
+    for (int n = c.min_in - 1; n <= c.max_in + 1; ++n) {
+      if (n < 0) continue;
+      call_result r = scilab().call(c.function, count_inputs(c.function, n), some_out);
+      const bool outside = n < c.min_in || n > c.max_in;
+      EXPECT_EQ(count_refused(r, "input"), outside) << n << " inputs: " << r.error;
+      if (outside) {
+        EXPECT_EQ(r.returned, 0);
+        EXPECT_FALSE(has_event(r, "getVarAddressFromPosition 1"));
+        EXPECT_EQ(r.out.find("sci_if"), std::string::npos);
+      }
+    }
+    for (int n = c.min_out - 1; n <= c.max_out + 1; ++n) {
+      if (n < 0) continue;
+      call_result r = scilab().call(c.function, count_inputs(c.function, c.min_in), n);
+      const bool outside = n < c.min_out || n > c.max_out;
+      EXPECT_EQ(count_refused(r, "output"), outside) << n << " outputs: " << r.error;
+      if (outside) {
+        EXPECT_EQ(r.returned, 0);
+        EXPECT_FALSE(has_event(r, "getVarAddressFromPosition 1"));
+      }
+    }
+    // The ranges themselves, as the API's checks were given them.
+    call_result r = scilab().call(c.function, count_inputs(c.function, c.min_in), c.max_out);
+    EXPECT_TRUE(has_event(r, "check input " + std::to_string(c.min_in) + " " + std::to_string(c.max_in)));
+    EXPECT_TRUE(has_event(r, "check output " + std::to_string(c.min_out) + " " + std::to_string(c.max_out)));
   }
 }
 

@@ -109,7 +109,8 @@ int make_output(const char* entry, void* ctx, int position, int rows, int cols, 
   if (!context_ok(ctx)) return API_ERR_CONTEXT;
   if (int n = injected(entry)) return n;
   session& s = current();
-  if (position <= s.input_count) return API_ERR_POSITION;
+  // Scilab 5 makes a function's outputs at the next free positions after its inputs.
+  if (position != s.input_count + 1) return API_ERR_POSITION;
   if (rows < 0 || cols < 0) return API_ERR_TYPE;
   std::size_t elements = static_cast<std::size_t>(rows) * cols * (proto.complex ? 2 : 1);
   if (elements > s.capacity - s.used) return API_ERR_STACK_FULL;
@@ -247,6 +248,7 @@ call_result interpreter::call_number(int function_number, std::vector<value> inp
 
   s.result.entry_returned = returned;
   s.result.input_count = s.input_count;
+  s.result.output_position = s.output_position;
   if (!s.result.error_number && s.output_position > 0) {
     auto it = s.stack.find(s.output_position);
     if (it != s.stack.end()) s.result.output = *it->second;
@@ -271,6 +273,7 @@ com_record com_ = {};
 int* getNbInputArgument(void*) { return &current().input_count; }
 
 static int check_count(const char* what, int count, int min, int max) {
+  event(std::string("check ") + what + " " + std::to_string(min) + " " + std::to_string(max));
   if (count >= min && count <= max) return 1;
   Scierror(77, "%s: Wrong number of %s argument(s): %d to %d expected.\n", pvApiCtx ? pvApiCtx->pstName : "?", what,
            min, max);

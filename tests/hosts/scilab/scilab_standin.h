@@ -22,7 +22,7 @@ enum : int { TYPE_DOUBLE = 1, TYPE_BOOLEAN = 4, TYPE_INTEGER = 8, TYPE_STRING = 
 // The stand-in's API error numbers.
 enum : int {
   API_ERR_CONTEXT = 101,      // an API call without the API context
-  API_ERR_POSITION = 102,     // no input at that position, or an output over an input
+  API_ERR_POSITION = 102,     // no input at that position, or an output not right after the inputs
   API_ERR_ADDRESS = 103,      // not the address of a variable of this call
   API_ERR_TYPE = 104,         // the variable is not of the kind asked for
   API_ERR_STACK_FULL = 105,   // the output does not fit the stack
@@ -65,6 +65,7 @@ struct call_result {
   std::vector<std::string> events;   // host entries called, in order
   std::optional<value> output;       // output 1, when the function assigned one
   int input_count = 0;               // the number of inputs as the call left it
+  int output_position = 0;           // the position assigned to output 1, 0 if none
 };
 
 struct heap_block {
