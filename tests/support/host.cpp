@@ -166,7 +166,9 @@ block::block(int type) {
   if (sci_error_flag != 0 || !handle_) throw call_failed(last_report());
 }
 
-block::~block() { sci_if_destroy(handle_); }
+block::~block() {
+  if (owned_) sci_if_destroy(handle_);
+}
 
 namespace {
 report finish(const std::function<var_struct()>& call, std::unique_ptr<SCI::sci_var>* out) {
@@ -256,13 +258,20 @@ itpp::bvec random_bits(int n, unsigned seed, double p_one) {
   return v;
 }
 
-std::vector<int> random_cuts(int n, unsigned seed, int max_chunks) {
+std::vector<int> random_cuts(int n, unsigned seed, int max_chunks, empty_chunks empties) {
   std::mt19937 g(seed);
   std::uniform_int_distribution<int> d(0, n);
   std::vector<int> cuts;
   for (int k = 0; k < max_chunks - 1; ++k) cuts.push_back(d(g));
   cuts.push_back(0);
   cuts.push_back(n);
+  if (empties == empty_chunks::on_purpose) {
+    // A repeated point is an empty chunk: before the stream, inside it and after it.
+    const int inner = cuts[std::uniform_int_distribution<std::size_t>(0, cuts.size() - 1)(g)];
+    cuts.push_back(0);
+    cuts.push_back(inner);
+    cuts.push_back(n);
+  }
   std::sort(cuts.begin(), cuts.end());
   return cuts;
 }

@@ -78,6 +78,9 @@ std::string capture_stdout(const std::function<void()>& fn);
 class block {
  public:
   explicit block(int type);
+  // Drives a block created elsewhere and leaves it alive.
+  enum adopt_t { adopt };
+  block(adopt_t, void* handle) : handle_(handle), owned_(false) {}
   ~block();
   block(const block&) = delete;
   block& operator=(const block&) = delete;
@@ -98,14 +101,20 @@ class block {
 
  private:
   void* handle_;
+  bool owned_ = true;
 };
 
 // Random test data with a fixed seed per call site.
 itpp::vec random_vec(int n, unsigned seed);
 itpp::cvec random_cvec(int n, unsigned seed);
 itpp::bvec random_bits(int n, unsigned seed, double p_one = 0.5);
-// Random cut points splitting [0, n) into chunks (some may be empty).
-std::vector<int> random_cuts(int n, unsigned seed, int max_chunks = 6);
+// Random cut points splitting [0, n) into chunks: consecutive points bound one chunk.
+// A host sends an empty chunk sooner or later, so by default the cuts hold empty chunks on
+// purpose: one first, one last and one in between. by_chance leaves them to the draw (rare),
+// for blocks that still refuse an empty chunk.
+enum class empty_chunks { on_purpose, by_chance };
+std::vector<int> random_cuts(int n, unsigned seed, int max_chunks = 6,
+                             empty_chunks empties = empty_chunks::on_purpose);
 
 }  // namespace test_host
 

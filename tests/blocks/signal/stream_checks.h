@@ -80,13 +80,14 @@ using stream_call = std::function<std::unique_ptr<SCI::sci_var>(test_host::block
 // The chunk rule: the whole stream in one call and the same stream cut at random points give
 // the same outputs and the same exposed state; a further call on both shows hidden state agrees.
 inline void expect_chunk_rule(int type, int n, unsigned seed, const std::function<void(test_host::block&)>& setup,
-                              const stream_call& run, const std::vector<int>& probes) {
+                              const stream_call& run, const std::vector<int>& probes,
+                              test_host::empty_chunks empties = test_host::empty_chunks::on_purpose) {
   test_host::block whole(type), split(type);
   setup(whole);
   setup(split);
   const elements one_call = flatten(*run(whole, 0, n));
   elements chunked;
-  const std::vector<int> cuts = test_host::random_cuts(n, seed);
+  const std::vector<int> cuts = test_host::random_cuts(n, seed, 6, empties);
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
     elements part = flatten(*run(split, cuts[k], cuts[k + 1]));
     chunked.insert(chunked.end(), part.begin(), part.end());

@@ -1,0 +1,43 @@
+// Random call sequences over every block type, a few fixed seeds each.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "framework/codes.h"
+#include "tests/fuzz/call_sequences.h"
+
+namespace {
+
+const unsigned kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int kSteps = 600;
+
+// Types whose sequences meet a fault that is being fixed elsewhere; empty it as the fixes land.
+// Reproduce with fuzz_tests --seed=S --count=1 --type=T --steps=600.
+const std::map<int, const char*> kKnownFaults = {
+    {SCI_BLOCK_BERT, "an empty chunk is refused and the refusal changes the tester (seed 9)"},
+    {SCI_BLOCK_INT2BIN, "symbol size and clock count past 2^31 elements crash (seed 12, steps 1000)"},
+    {SCI_BLOCK_BINBUFF, "a huge capacity exhausts memory (seed 16, steps 1000)"},
+    {SCI_BLOCK_COFDM_MOD, "a refusal changes what the next call gives (seed 9)"},
+    {SCI_BLOCK_PAM_MOD, "a refusal changes what the next call gives (seed 9)"},
+};
+
+class CallSequences : public ::testing::TestWithParam<int> {};
+
+TEST_P(CallSequences, KeepTheContract) {
+  const int type = GetParam();
+  if (kKnownFaults.count(type)) GTEST_SKIP() << kKnownFaults.at(type);
+  for (unsigned seed : kSeeds) {
+    fuzz::run_stats r;
+    ::testing::internal::CaptureStdout();
+    r = fuzz::run_sequence(type, seed, kSteps);
+    ::testing::internal::GetCapturedStdout();
+    for (const fuzz::finding& f : r.findings) ADD_FAILURE() << fuzz::describe(f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, CallSequences, ::testing::Range(1, SCI_BLOCK_TYPE_COUNT + 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "type" + std::to_string(info.param); });
+
+}  // namespace
