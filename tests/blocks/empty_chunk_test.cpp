@@ -12,10 +12,7 @@ using namespace test_host;
 namespace {
 
 // Types that still refuse an empty chunk; their fixes are under way. Empty this list as they land.
-const std::set<std::string> kNotYetEmptySafe = {
-    "lsr",       "bert",      "bin2int",     "circbuff_proc", "circbuff_x_proc", "src",          "src_x",  "casdec_x",
-    "cofdm_mod", "cofdm_dem", "cofdm_map",   "cofdm_demap",   "cofdm_sel",       "binbuff_proc", "tedg_x",
-};
+const std::set<std::string> kNotYetEmptySafe = {};
 
 bool is_matrix_kind(int code) { return code % 4 == 2; }
 

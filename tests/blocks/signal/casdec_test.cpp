@@ -354,6 +354,5 @@ TEST(Casdec, ChunkRule) {
         b.set(SCI_DECIMATOR_ORDER, 8);
         b.set(SCI_TAPS, test_host::random_cvec(5, 84));
       },
-      [&](block& b, int from, int to) { return b.proc(slice(ce, from, to), slice(x, from, to)); }, {SCI_TYPE},
-      test_host::empty_chunks::by_chance);
+      [&](block& b, int from, int to) { return b.proc(slice(ce, from, to), slice(x, from, to)); }, {SCI_TYPE});
 }
