@@ -25,6 +25,7 @@ block& prbs_block(block& b, int m, int w) {
 
 TEST(Lfsr, PrbsSetsPolynomialLengthAndRegister) {
   block b(SCI_BLOCK_LFSR);
+  EXPECT_EQ(b.get(SCI_SYMBOL_SIZE)->get_int(), 1);  // one bit per row until set
   b.set(SCI_PRBS, 3);
   EXPECT_EQ(b.get(SCI_TYPE)->get_int(), SCI_BLOCK_LFSR);
   EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 3);
