@@ -1,5 +1,6 @@
 #include "tests/fuzz/call_sequences.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "blocks/comm/bit_storage.h"
 #include "tests/support/runnable.h"
 
 namespace fuzz {
@@ -33,6 +35,9 @@ struct outcome {
   bool has_value = false;
   seen_value value;
 };
+
+// Far above any size the random calls mean to use, far below what slows a run down.
+constexpr long long kMostBits = 1 << 20;
 
 const int kValueCodes[] = {VAR_DOUBLE, VAR_VEC, VAR_MAT,  VAR_COMPLEX, VAR_CVEC, VAR_CMAT,
                            VAR_INT,    VAR_IVEC, VAR_IMAT, VAR_BOOL,    VAR_BVEC, VAR_BMAT};
@@ -284,17 +289,22 @@ class sequence {
     return o;
   }
 
-  // Failing calls whose changes stay: a size setter keeps a size IT++ refused (modems, OFDM),
-  // and a buffer's rows before the failing one are in effect.
+  // Failing calls whose changes stay: a size setter keeps a size IT++ refused (modems, OFDM);
+  // the clocks before the failing one are in effect in a buffer (and the bits a short read took
+  // from the bit buffer), in a modulator (an index past the constellation) and in the tester (a
+  // window shorter than the polynomial or the symbol).
   bool changes_stay(const call& c) const {
     switch (type_) {
-      case SCI_BLOCK_QAM_MOD: case SCI_BLOCK_QAM_DEM: case SCI_BLOCK_PSK_MOD: case SCI_BLOCK_PSK_DEM:
-      case SCI_BLOCK_PAM_MOD: case SCI_BLOCK_PAM_DEM:
+      case SCI_BLOCK_QAM_MOD: case SCI_BLOCK_PSK_MOD: case SCI_BLOCK_PAM_MOD:
+        return (c.kind == op::set && c.code == SCI_SIZE) || c.kind == op::proc;
+      case SCI_BLOCK_QAM_DEM: case SCI_BLOCK_PSK_DEM: case SCI_BLOCK_PAM_DEM:
         return c.kind == op::set && c.code == SCI_SIZE;
       case SCI_BLOCK_COFDM_MOD: case SCI_BLOCK_COFDM_DEM:
         return c.kind == op::set && (c.code == SCI_COFDM_NFFT || c.code == SCI_COFDM_CP);
-      case SCI_BLOCK_CIRCBUFF: case SCI_BLOCK_CIRCBUFF_X: case SCI_BLOCK_BINBUFF:
+      case SCI_BLOCK_CIRCBUFF: case SCI_BLOCK_CIRCBUFF_X: case SCI_BLOCK_BERT:
         return c.kind == op::proc;
+      case SCI_BLOCK_BINBUFF:
+        return c.kind == op::proc || c.kind == op::gen;
       default:
         return false;
     }
@@ -319,6 +329,7 @@ class sequence {
     log_.push_back(c);
     const outcome got = perform(handle_, c);
     if (got.flag != 0) {
+      log_.back().text += " -> refused, flag " + std::to_string(got.flag);
       failed_since_check_ = true;
       if (changes_stay(c)) history_.push_back(c);
       // A refusing block still answers.
@@ -361,6 +372,15 @@ std::string describe(const finding& f) {
   return os.str();
 }
 
-run_stats run_sequence(int type, unsigned seed, int steps) { return sequence(type, seed).run(steps); }
+run_stats run_sequence(int type, unsigned seed, int steps) {
+  // The bit blocks hold a bit in a byte, so a host-given size of 2^31-1 is two gigabytes that
+  // can be had, and every later call copies them. With the limit lowered such a size is refused
+  // as on a host short of memory: the refusal path is exercised and the run stays bounded.
+  struct bounded_bits {
+    bounded_bits() { SIM::bit_allocation_limit = kMostBits; }
+    ~bounded_bits() { SIM::bit_allocation_limit = LLONG_MAX; }
+  } bounded;
+  return sequence(type, seed).run(steps);
+}
 
 }  // namespace fuzz

@@ -15,11 +15,7 @@ constexpr int kSteps = 600;
 
 // Types whose sequences meet a fault that is being fixed elsewhere; empty it as the fixes land.
 // Reproduce with fuzz_tests --seed=S --count=1 --type=T --steps=600.
-const std::map<int, const char*> kKnownFaults = {
-    {SCI_BLOCK_BERT, "a refused proc changes what the next call gives (seed 9)"},
-    {SCI_BLOCK_BINBUFF, "a huge size runs out of memory or time (seed 16, steps 1000)"},
-    {SCI_BLOCK_PAM_MOD, "a refused proc changes what the next call gives (seed 9)"},
-};
+const std::map<int, const char*> kKnownFaults = {};
 
 class CallSequences : public ::testing::TestWithParam<int> {};
 
