@@ -17,11 +17,9 @@ int binbuff::width(const char* msg) const {
 void binbuff::set_size(int n) {
   if (n <= 0) throw sim_exception("binbuff::set_size - bad size", n);
   if (n == size()) return;  // the same capacity keeps the contents
-  // IT++'s set_size stores the new capacity and frees before it allocates: a refused
-  // allocation would leave a capacity without storage. A new buffer is made first instead.
+  // IT++'s set_size frees before it allocates, so it is not used here.
   claim_elements(n);
-  Circular_Buffer<itpp::bin> fresh(n);
-  swap_storage(*this, fresh);
+  replace_storage<itpp::bin>(*this, n);
 }
 
 void binbuff::set_symbol_size(int w) {

@@ -10,16 +10,10 @@
 #include <itpp/base/circular_buffer.h>
 
 #include "blocks/signal/clocked_io.h"
+#include "blocks/storage_swap.h"
 #include "framework/errors.h"
 
 namespace SIM {
-
-// Gives buf an empty storage of n samples, made before the old storage is released: if it
-// cannot be had, buf keeps its capacity and samples.
-template <class T>
-void replace_storage(itpp::Circular_Buffer<T>& buf, int n);
-extern template void replace_storage(itpp::Circular_Buffer<double>&, int);
-extern template void replace_storage(itpp::Circular_Buffer<std::complex<double>>&, int);
 
 // The twins differ only in sample type and texts.
 template <class T, class Texts>
