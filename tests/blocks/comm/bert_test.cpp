@@ -391,7 +391,11 @@ TEST(Bert, RefusedAllocationChangesNothing) {
 TEST(Bert, RegistersTooShortFailTheCall) {
   block b(SCI_BLOCK_BERT);
   configure(b, 4, 1, 7);
-  expect_crash(b.try_proc(itpp::ones_b(7), itpp::bmat("1; 1; 1; 1; 1; 1; 1")), proc_crash);
+  expect_crash(b.try_proc(itpp::ones_b(7), itpp::bmat("1; 0; 1; 1; 0; 1; 1")), proc_crash);
+  // The clocks before the failing load, and its own receive, stay in effect.
+  b.set(SCI_ADR, 0);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec(), itpp::bvec("1 1 0 1"));  // newest first
+  EXPECT_EQ(b.get(SCI_FSM)->get_int(), 1);
 
   block c(SCI_BLOCK_BERT);
   configure(c, 4, 3, 3);

@@ -240,8 +240,8 @@ TEST(Modem, ProcErrors) {
     m.set(SCI_SIZE, 4);
     for (const char* bad : {"1 4", "1 -1"}) {
       expect_crash(m.try_proc(itpp::bvec("1 1"), itpp::ivec(bad)), proc_crash);
+      auto held = m.get(SCI_OUTPUT);  // read before anything else could set it
       const itpp::cvec p1 = modulate(m, itpp::ivec("1"));
-      auto held = m.get(SCI_OUTPUT);
       EXPECT_EQ(f.real ? std::complex<double>(held->get_double()) : held->get_complex(), p1(0));
       EXPECT_EQ(m.try_proc(itpp::bvec("1 0"), itpp::ivec(bad)).flag, 0);
     }
