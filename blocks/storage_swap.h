@@ -13,24 +13,12 @@
 #include <itpp/base/circular_buffer.h>
 #include <itpp/comm/sequence.h>
 
+#include "framework/array_copy.h"
+
 namespace SIM {
 
-// Vec keeps its storage in protected fields; a derived class may name them.
-template <class T>
-struct vec_fields : itpp::Vec<T> {
-  static void swap(itpp::Vec<T>& a, itpp::Vec<T>& b) noexcept {
-    int itpp::Vec<T>::*size = &vec_fields::datasize;
-    T* itpp::Vec<T>::*data = &vec_fields::data;
-    std::swap(a.*size, b.*size);
-    std::swap(a.*data, b.*data);
-  }
-};
-
-// Exchanges the elements of two vectors.
-template <class T>
-void swap_storage(itpp::Vec<T>& a, itpp::Vec<T>& b) noexcept {
-  vec_fields<T>::swap(a, b);
-}
+// Exchanges the elements of two vectors (the value path's move).
+using SCI::swap_storage;
 
 // Exchanges storage, capacity, contents and positions of two circular buffers.
 template <class T>
