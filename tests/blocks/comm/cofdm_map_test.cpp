@@ -419,3 +419,38 @@ TEST(CofdmMap, DemapperStoresTheLastEnabledRow) {
   EXPECT_EQ(demap.get(SCI_COFDM_PILOTS)->get_bvec(), itpp::bvec("0 1"));
   EXPECT_EQ(demap.get(SCI_COFDM_DATA)->get_ivec(), itpp::ivec("2 1"));
 }
+
+// Every data row starts from a cleared row: a carrier that left the data list holds 0, not the
+// point an earlier row put there.
+TEST(CofdmMap, EachDataRowStartsCleared) {
+  block map(SCI_BLOCK_COFDM_MAP);
+  map.set(SCI_COFDM_NFFT, 4);
+  map.set(SCI_COFDM_DATA_CARRIERS, itpp::ivec("1 2"));
+  map.set(SCI_COFDM_DATA, itpp::ivec("3 2"));
+  map.set(SCI_COFDM_DATA_CARRIERS, itpp::ivec("3"));
+  map.set(SCI_COFDM_DATA, itpp::ivec("1"));
+  itpp::cvec want = itpp::zeros_c(4);
+  want(3) = q(1);
+  EXPECT_EQ(map.get(SCI_COFDM_CARRIERS)->get_cvec(), want);
+
+  // The same through proc, the pilot moved between two rows.
+  map.set(SCI_COFDM_PILOTS_CARRIERS, itpp::ivec("0"));
+  map.proc(itpp::bvec("1"), itpp::imat("1 2"));
+  map.set(SCI_COFDM_PILOTS_CARRIERS, itpp::ivec("2"));
+  want = itpp::zeros_c(4);
+  want(2) = -0.5;
+  want(3) = q(0);
+  EXPECT_EQ(map.proc(itpp::bvec("1"), itpp::imat("0 0"))->get_cmat().get_row(0), want);
+}
+
+// An NFFT of 0 is a size IT++ makes: accepted by the three list blocks. A fresh demapper
+// holds a row of NFFT entries, so a disabled first row is written.
+TEST(CofdmMap, SizesAtTheirLimits) {
+  for (int type : {SCI_BLOCK_COFDM_MAP, SCI_BLOCK_COFDM_DEMAP, SCI_BLOCK_COFDM_SEL}) {
+    block b(type);
+    EXPECT_EQ(b.try_set(SCI_COFDM_NFFT, 0).flag, 0) << type;
+  }
+  block demap(SCI_BLOCK_COFDM_DEMAP);
+  EXPECT_EQ(demap.get(SCI_OUTPUT)->get_ivec().size(), 256);
+  EXPECT_EQ(demap.proc(itpp::bvec("0"), itpp::zeros_c(1, 256))->get_imat().cols(), 256);
+}
