@@ -44,6 +44,7 @@ TEST(FirUp, WorkedExamples) {
       {"linear interpolation", "0.5 1 0.5", "2 0 4 0", every_other_input, "1 2 3 4"},
       {"input-only row drops its sample", "1", "5 6", itpp::bmat("1 0; 0 1"), "0 0"},
       {"idle rows hold", "1", "5 6", itpp::bmat("1 1; 0 0"), "5 5"},
+      {"a single row is filtered", "2", "3", itpp::bmat("1 1"), "6"},
   };
   for (const example& c : cases) {
     SCOPED_TRACE(c.name);

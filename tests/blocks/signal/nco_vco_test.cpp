@@ -56,6 +56,10 @@ TEST(Oscillator, PhaseSequences) {
       {SCI_BLOCK_VCO, 0, 0, "1 1", itpp::vec("1 1"), rows({{0, 0.9999999999999998}, {1, 0.9999999999999996}})},
       {SCI_BLOCK_NCO, 0, 0, "1 1", itpp::vec("-7 -1"), rows({{0, -0.9999999995343387}, {-1, -0.9999999990686774}})},
       {SCI_BLOCK_VCO, 0, 0, "1", itpp::vec("-1e300"), rows({{0, -0.9999999999999998}})},
+      // Just past the limits: clamped, not scaled.
+      {SCI_BLOCK_NCO, 0, 0, "1 1", itpp::vec("1.5 -1.5"), rows({{0, 0.9999999995343387}, {0, 0}})},
+      {SCI_BLOCK_VCO, 0, 0, "1 1", itpp::vec("1.5 -1.5"), rows({{0, 0.9999999999999998}, {0, 0}})},
+      {SCI_BLOCK_VCO, 0, 0, "1", itpp::vec("-1"), rows({{0, -0.9999999999999998}})},
       {SCI_BLOCK_NCO, 0, -1, "1", itpp::vec("0"), rows({{-1, 0}})},
       {SCI_BLOCK_VCO, 0, 0.5, "1", itpp::vec("0.5"), rows({{1, 0}})},
       {SCI_BLOCK_VCO, 0, -0.5, "1", itpp::vec("-0.5"), rows({{-1, 0}})},
@@ -84,6 +88,8 @@ TEST(Oscillator, SetPhaseClampsAndLeavesTheHeldRow) {
   const clamp cases[] = {
       {SCI_BLOCK_NCO, 1, 0.9999999995343387},  {SCI_BLOCK_NCO, 5, 0.9999999995343387},
       {SCI_BLOCK_NCO, -1, -1.0},               {SCI_BLOCK_NCO, -1e9, -1.0},
+      {SCI_BLOCK_NCO, 1.5, 0.9999999995343387}, {SCI_BLOCK_NCO, -1.5, -1.0},
+      {SCI_BLOCK_VCO, 1.5, 0.9999999999999998}, {SCI_BLOCK_VCO, -1.5, -0.9999999999999998},
       {SCI_BLOCK_NCO, 0.5, 0.5},               {SCI_BLOCK_NCO, 0.3, 0.2999999998137355},
       {SCI_BLOCK_VCO, 5, 0.9999999999999998},  {SCI_BLOCK_VCO, 1, 0.9999999999999998},
       {SCI_BLOCK_VCO, -1, -0.9999999999999998}, {SCI_BLOCK_VCO, 0.5, 0.5},
