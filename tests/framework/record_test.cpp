@@ -1,9 +1,12 @@
 // Built twice: once per record layout.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/record.h"
@@ -189,6 +192,337 @@ TEST(Record, ValuesRoundTripThroughTheLayout) {
   EXPECT_EQ(from(*ints.record())->get_imat(), itpp::imat("1 -2 3; -4 5 -6"));
   host_value bools(itpp::bmat("1 0; 0 1; 1 1"));
   EXPECT_EQ(from(*bools.record())->get_bmat(), itpp::bmat("1 0; 0 1; 1 1"));
+}
+
+// ---- element positions, written from the layout's rule rather than read back from the code
+
+// Where element (i, j) of a rows x cols matrix lies in the host buffer.
+std::size_t position(int i, int j, int rows, int cols) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+  (void)cols;
+  return static_cast<std::size_t>(i) + static_cast<std::size_t>(rows) * j;  // column-major
+#else
+  (void)rows;
+  return static_cast<std::size_t>(i) * cols + j;  // row-major
+#endif
+}
+
+// Host buffers of one element kind, each element distinct, a sentinel after the last.
+struct host_buffers {
+  static constexpr int kSentinel = 99;
+  std::vector<double> re, im;
+  std::vector<std::int32_t> ints;
+  std::vector<unsigned char> bytes;
+
+  explicit host_buffers(std::size_t n)
+      : re(2 * n + 2, kSentinel), im(n + 1, kSentinel), ints(n + 1, kSentinel), bytes(n + 1, kSentinel) {}
+
+  // A record of code over these buffers, in the build's layout.
+  var_struct record(int code, int rows, int cols) {
+    void* data = re.data();
+    if (code >= VAR_INT && code <= VAR_IMAT) data = ints.data();
+#if defined(TANDREL_LAYOUT_SCILAB)
+    if (code >= VAR_BOOL) data = ints.data();
+    return {data, im.data(), rows, cols, code, nullptr};
+#else
+    if (code >= VAR_BOOL) data = bytes.data();
+    return {data, rows, cols, code, nullptr};
+#endif
+  }
+  void put_complex(std::size_t k, std::complex<double> z) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+    re[k] = z.real();
+    im[k] = z.imag();
+#else
+    re[2 * k] = z.real();
+    re[2 * k + 1] = z.imag();
+#endif
+  }
+  std::complex<double> complex_at(std::size_t k) const {
+#if defined(TANDREL_LAYOUT_SCILAB)
+    return {re[k], im[k]};
+#else
+    return {re[2 * k], re[2 * k + 1]};
+#endif
+  }
+  void put_bit(std::size_t k, int b) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+    ints[k] = b;
+#else
+    bytes[k] = static_cast<unsigned char>(b);
+#endif
+  }
+  int bit_at(std::size_t k) const {
+#if defined(TANDREL_LAYOUT_SCILAB)
+    return ints[k];
+#else
+    return bytes[k];
+#endif
+  }
+  // The element just past n elements of the code's kind is untouched.
+  bool untouched_after(int code, std::size_t n) const {
+    if (code >= VAR_COMPLEX && code <= VAR_CMAT) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+      return re[n] == kSentinel && im[n] == kSentinel;
+#else
+      return re[2 * n] == kSentinel;
+#endif
+    }
+    if (code >= VAR_BOOL) return bit_at(n) == kSentinel;
+    if (code >= VAR_INT) return ints[n] == kSentinel;
+    return re[n] == kSentinel;
+  }
+};
+
+// What an adapter does with a result: describe it, point the record at host buffers, pop,
+// delete the value. Returns the description.
+var_struct pop_into(sci_var* value, host_buffers& out) {
+  var_struct r = var_to_struct(value);
+  var_struct host = out.record(r.sci_type, r.rows, r.cols);
+#if defined(TANDREL_LAYOUT_SCILAB)
+  r.data_re = host.data_re;
+  r.data_im = host.data_im;
+#else
+  r.data = host.data;
+#endif
+  pop(&r);
+  delete r.p_var;
+  r.p_var = nullptr;
+  return r;
+}
+
+double real_element(int i, int j) { return 10 * i + j + 0.25; }
+int int_element(int i, int j) { return -(10 * i + j) - 1; }
+std::complex<double> complex_element(int i, int j) { return {10.0 * i + j, -(10.0 * i + j) - 0.5}; }
+int bit_element(int i, int j) { return (i == 0 && j == 0) || (i + 2 * j) % 3 == 1; }
+
+// Every matrix kind, in and out, over shapes that tell a transpose from a run of storage.
+TEST(Record, MatrixElementsLieWhereTheLayoutPutsThem) {
+  const int shapes[][2] = {{2, 3}, {3, 2}, {1, 4}, {4, 1}, {1, 1}};
+  for (const auto& shape : shapes) {
+    const int rows = shape[0], cols = shape[1];
+    const std::size_t n = static_cast<std::size_t>(rows) * cols;
+    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+    host_buffers in(n);
+    itpp::mat m(rows, cols);
+    itpp::imat im(rows, cols);
+    itpp::cmat cm(rows, cols);
+    itpp::bmat bm(rows, cols);
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) {
+        std::size_t k = position(i, j, rows, cols);
+        in.re[k] = real_element(i, j);
+        in.ints[k] = int_element(i, j);
+        m(i, j) = real_element(i, j);
+        im(i, j) = int_element(i, j);
+        cm(i, j) = complex_element(i, j);
+        bm(i, j) = bit_element(i, j);
+      }
+    EXPECT_EQ(from(in.record(VAR_MAT, rows, cols))->get_mat(), m);
+    EXPECT_EQ(from(in.record(VAR_IMAT, rows, cols))->get_imat(), im);
+    host_buffers cin(n), bin(n);
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) {
+        cin.put_complex(position(i, j, rows, cols), complex_element(i, j));
+        bin.put_bit(position(i, j, rows, cols), bit_element(i, j));
+      }
+    EXPECT_EQ(from(cin.record(VAR_CMAT, rows, cols))->get_cmat(), cm);
+    EXPECT_EQ(from(bin.record(VAR_BMAT, rows, cols))->get_bmat(), bm);
+
+    struct {
+      int code;
+      sci_var* value;
+      std::function<bool(const host_buffers&, std::size_t, int, int)> holds;
+    } outs[] = {
+        {VAR_MAT, new_mat(m), [](const host_buffers& h, std::size_t k, int i, int j) { return h.re[k] == real_element(i, j); }},
+        {VAR_IMAT, new_imat(im), [](const host_buffers& h, std::size_t k, int i, int j) { return h.ints[k] == int_element(i, j); }},
+        {VAR_CMAT, new_cmat(cm),
+         [](const host_buffers& h, std::size_t k, int i, int j) { return h.complex_at(k) == complex_element(i, j); }},
+        {VAR_BMAT, new_bmat(bm), [](const host_buffers& h, std::size_t k, int i, int j) { return h.bit_at(k) == bit_element(i, j); }},
+    };
+    for (auto& o : outs) {
+      host_buffers out(n);
+      var_struct r = pop_into(o.value, out);
+      EXPECT_EQ(r.sci_type, o.code);
+      EXPECT_EQ(r.rows, rows);
+      EXPECT_EQ(r.cols, cols);
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+          EXPECT_TRUE(o.holds(out, position(i, j, rows, cols), i, j)) << "code " << o.code << " (" << i << "," << j << ")";
+      EXPECT_TRUE(out.untouched_after(o.code, n)) << "code " << o.code;
+    }
+  }
+}
+
+// Vector codes take rows x cols elements in storage order, whatever the shape; vector
+// results are written in order, as many as the value holds.
+TEST(Record, VectorElementsInStorageOrder) {
+  host_buffers in(6), bits(6);  // the Scilab layout keeps integers and bits alike
+  for (int k = 0; k < 6; ++k) {
+    in.ints[k] = 3 - k;
+    in.put_complex(k, {double(k), -double(k) - 1});
+    bits.put_bit(k, k % 3 == 0);
+  }
+  EXPECT_EQ(from(in.record(VAR_IVEC, 2, 3))->get_ivec(), itpp::ivec("3 2 1 0 -1 -2"));
+  EXPECT_EQ(from(in.record(VAR_CVEC, 3, 2))->get_cvec(), itpp::cvec("0-1i 1-2i 2-3i 3-4i 4-5i 5-6i"));
+  EXPECT_EQ(from(bits.record(VAR_BVEC, 2, 3))->get_bvec(), itpp::bvec("1 0 0 1 0 0"));
+
+  struct {
+    sci_var* value;
+    std::function<bool(const host_buffers&)> holds;
+  } outs[] = {
+      {new_vec(itpp::vec("1.5 -2 3")), [](const host_buffers& h) { return h.re[0] == 1.5 && h.re[1] == -2 && h.re[2] == 3; }},
+      {new_cvec(itpp::cvec("1+2i 3-4i 5")),
+       [](const host_buffers& h) {
+         return h.complex_at(0) == std::complex<double>(1, 2) && h.complex_at(1) == std::complex<double>(3, -4) &&
+                h.complex_at(2) == std::complex<double>(5, 0);
+       }},
+      {new_bvec(itpp::bvec("0 1 1")), [](const host_buffers& h) { return h.bit_at(0) == 0 && h.bit_at(1) == 1 && h.bit_at(2) == 1; }},
+  };
+  for (auto& o : outs) {
+    host_buffers out(3);
+    var_struct r = pop_into(o.value, out);
+    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(r.cols, 1);
+    EXPECT_TRUE(o.holds(out)) << "code " << r.sci_type;
+    EXPECT_TRUE(out.untouched_after(r.sci_type, 3)) << "code " << r.sci_type;
+  }
+}
+
+// Scalars: element 0 in, element 0 out, a boolean as 1 or 0 of the host's boolean width.
+TEST(Record, ScalarElements) {
+  host_buffers in(1);
+  in.re[0] = -3.75;
+  in.ints[0] = -123456;
+  EXPECT_EQ(from(in.record(VAR_DOUBLE, 0, 0))->get_double(), -3.75);
+  EXPECT_EQ(from(in.record(VAR_INT, 5, 5))->get_int(), -123456);
+  host_buffers z(1);
+  z.put_complex(0, {2.5, -7});
+  EXPECT_EQ(from(z.record(VAR_COMPLEX, 1, 1))->get_complex(), std::complex<double>(2.5, -7));
+
+  // Any non-zero boolean reads as true; 256 has a zero low byte, so the whole integer counts.
+  struct {
+    int element;
+    bool expected;
+  } bools[] = {{0, false}, {1, true}, {5, true},
+#if defined(TANDREL_LAYOUT_SCILAB)
+               {256, true}, {-1, true}
+#else
+               {255, true}
+#endif
+  };
+  for (auto& b : bools) {
+    host_buffers h(1);
+    h.put_bit(0, b.element);
+    EXPECT_EQ(from(h.record(VAR_BOOL, 1, 1))->get_bool(), b.expected) << b.element;
+  }
+
+  struct {
+    sci_var* value;
+    std::function<bool(const host_buffers&)> holds;
+  } outs[] = {
+      {new_double(-0.125), [](const host_buffers& h) { return h.re[0] == -0.125; }},
+      {new_int(-77), [](const host_buffers& h) { return h.ints[0] == -77; }},
+      {new_complex({1.5, -2.5}), [](const host_buffers& h) { return h.complex_at(0) == std::complex<double>(1.5, -2.5); }},
+      {new_bool(true), [](const host_buffers& h) { return h.bit_at(0) == 1; }},
+      {new_bool(false), [](const host_buffers& h) { return h.bit_at(0) == 0; }},
+  };
+  for (auto& o : outs) {
+    host_buffers out(1);
+    var_struct r = pop_into(o.value, out);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(r.cols, 1);
+    EXPECT_TRUE(o.holds(out)) << "code " << r.sci_type;
+    EXPECT_TRUE(out.untouched_after(r.sci_type, 1)) << "code " << r.sci_type;
+  }
+}
+
+// A bit element must be 0 or 1 as a whole host integer (or unsigned byte): a value that
+// would pass when cut to fewer bits, or read as signed, is still refused.
+TEST(Record, BitElementsOtherThanZeroOrOneAreRefused) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+  const int bad[] = {2, -1, 256, 257};
+#else
+  const int bad[] = {2, 255, 129};
+#endif
+  for (int code : {VAR_BVEC, VAR_BMAT})
+    for (int b : bad)
+      for (std::size_t at : {0u, 3u}) {
+        host_buffers h(4);
+        for (std::size_t k = 0; k < 4; ++k) h.put_bit(k, k == at ? b : 1);
+        var_struct r = h.record(code, 2, 2);
+        EXPECT_THROW(delete create_var(&r), itpp_error) << "code " << code << " element " << b << " at " << at;
+      }
+}
+
+// Buffers the copy would need but the record lacks, and sizes at the edge of the 32-bit range.
+TEST(Record, RecordsWithoutTheNeededBuffers) {
+  auto message = [](var_struct r, bool result) -> std::string {
+    try {
+      if (result)
+        pop(&r);
+      else
+        delete create_var(&r);
+    } catch (const sci_exception& e) {
+      return std::string(e.get_msg()) + ":" + std::to_string(e.get_info());
+    }
+    return "accepted";
+  };
+  // rows x cols of exactly INT_MAX elements is a size; the missing buffer is what fails.
+  EXPECT_EQ(message(real_record(VAR_VEC, 1, INT_MAX, nullptr), false), "create_var - null data:0");
+  EXPECT_EQ(message(real_record(VAR_VEC, 2, 1073741824, nullptr), false), "create_var - bad size:0");
+  // Every array code checks its shape and needs no buffer when empty; every scalar code
+  // reads element 0, so it needs a buffer whatever the shape says.
+  for (int code : {VAR_VEC, VAR_MAT, VAR_CVEC, VAR_CMAT, VAR_IVEC, VAR_IMAT, VAR_BVEC, VAR_BMAT}) {
+    EXPECT_EQ(message(real_record(code, 0, -1, nullptr), false), "create_var - bad size:-1") << code;
+    EXPECT_EQ(message(real_record(code, -2, 3, nullptr), false), "create_var - bad size:-2") << code;
+    EXPECT_EQ(message(real_record(code, 3, 0, nullptr), false), "accepted") << code;
+    EXPECT_EQ(message(real_record(code, 2, 1, nullptr), false), "create_var - null data:0") << code;
+  }
+  for (int code : {VAR_DOUBLE, VAR_COMPLEX, VAR_INT, VAR_BOOL})
+    EXPECT_EQ(message(real_record(code, 0, 0, nullptr), false), "create_var - null data:0") << code;
+
+  // Results: a value with elements needs the buffer it is written to; one without none.
+  [[maybe_unused]] double re[2] = {0, 0};
+  struct {
+    const char* name;
+    sci_var* value;
+    const char* expected;
+  } results[] = {
+      {"cvec of 1", new_cvec(itpp::cvec("1+1i")), "pop(p_s_v) - null data:0"},
+      {"mat 1x2", new_mat(itpp::mat("1 2")), "pop(p_s_v) - null data:0"},
+      {"complex", new_complex({1, 1}), "pop(p_s_v) - null data:0"},
+      {"empty mat", new_mat(itpp::mat(0, 0)), "accepted"},
+      {"empty cmat", new_cmat(itpp::cmat(0, 0)), "accepted"},
+  };
+  for (auto& r : results) {
+    var_struct result = var_to_struct(r.value);
+    EXPECT_EQ(message(result, true), r.expected) << r.name;
+#if defined(TANDREL_LAYOUT_SCILAB)
+    // A complex value needs both arrays; a real one only data_re.
+    if (r.value->get_type() >= VAR_COMPLEX && r.value->get_type() <= VAR_CMAT) {
+      result.data_re = re;
+      EXPECT_EQ(message(result, true), r.expected) << r.name << " without data_im";
+      EXPECT_EQ(re[0], 0) << r.name;
+    }
+#endif
+    delete r.value;
+  }
+#if defined(TANDREL_LAYOUT_SCILAB)
+  for (int code : {VAR_COMPLEX, VAR_CVEC, VAR_CMAT}) {
+    var_struct complex_in{re, nullptr, 1, 1, code, nullptr};
+    EXPECT_EQ(message(complex_in, false), "create_var - null data:0") << code;
+  }
+#endif
+
+  // An unknown code writes no element.
+  sci_var* d = new_vec(itpp::vec("5 6"));
+  double out[2] = {0, 0};
+  var_struct bad = real_record(19, 2, 1, out);
+  bad.p_var = d;
+  EXPECT_EQ(message(bad, true), "pop(p_s_v) - unknown type:19");
+  EXPECT_EQ(out[0], 0);
+  delete d;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // a value holds must never depend on what storage it got. Built in both record layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "framework/guarded.h"
 #include "tests/support/host.h"
@@ -105,6 +107,79 @@ TEST(ValuePath, ResultsTakeTheBlocksArrayUncopied) {
   EXPECT_EQ(c->get_cmat(), itpp::cmat("1+1i 2; 3 4-2i"));
   EXPECT_EQ(c->get_rows(), 2);
   EXPECT_EQ(c->get_cols(), 2);
+}
+
+// Storage given back by one value may serve the next value of the same element count,
+// whatever its shape or kind of container: each value keeps its own shape and elements,
+// and storage of another count is never handed out.
+TEST(ValuePath, ReusedStorageTakesTheNewShape) {
+  struct {
+    const char* name;
+    host_value first, second;
+    std::function<void(const sci_var&)> check;
+  } cases[] = {
+      {"vec 6 then mat 2x3", itpp::vec("1 2 3 4 5 6"), itpp::mat("7 8 9; 10 11 12"),
+       [](const sci_var& v) {
+         EXPECT_EQ(v.get_rows(), 2);
+         EXPECT_EQ(v.get_cols(), 3);
+         EXPECT_EQ(v.get_mat(), itpp::mat("7 8 9; 10 11 12"));
+       }},
+      {"mat 2x3 then mat 3x2", itpp::mat("1 2 3; 4 5 6"), itpp::mat("7 8; 9 10; 11 12"),
+       [](const sci_var& v) {
+         EXPECT_EQ(v.get_rows(), 3);
+         EXPECT_EQ(v.get_cols(), 2);
+         EXPECT_EQ(v.get_mat(), itpp::mat("7 8; 9 10; 11 12"));
+       }},
+      {"mat 2x3 then vec 6", itpp::mat("1 2 3; 4 5 6"), itpp::vec("-1 -2 -3 -4 -5 -6"),
+       [](const sci_var& v) {
+         EXPECT_EQ(v.get_rows(), 6);
+         EXPECT_EQ(v.get_vec(), itpp::vec("-1 -2 -3 -4 -5 -6"));
+       }},
+      {"vec 8 then vec 4", itpp::vec("1 2 3 4 5 6 7 8"), itpp::vec("9 10 11 12"),
+       [](const sci_var& v) { EXPECT_EQ(v.get_vec(), itpp::vec("9 10 11 12")); }},
+      {"vec 3 then vec 5", itpp::vec("1 2 3"), itpp::vec("4 5 6 7 8"),
+       [](const sci_var& v) { EXPECT_EQ(v.get_vec(), itpp::vec("4 5 6 7 8")); }},
+      {"bmat 2x2 then bvec 4", itpp::bmat("1 1; 1 1"), itpp::bvec("0 1 0 0"),
+       [](const sci_var& v) { EXPECT_EQ(v.get_bvec(), itpp::bvec("0 1 0 0")); }},
+      {"imat 1x4 then imat 2x2", itpp::imat("1 2 3 4"), itpp::imat("5 6; 7 8"),
+       [](const sci_var& v) { EXPECT_EQ(v.get_imat(), itpp::imat("5 6; 7 8")); }},
+      {"cvec 2 then cmat 1x2", itpp::cvec("1+1i 2+2i"), itpp::cmat("3-1i 4-2i"),
+       [](const sci_var& v) { EXPECT_EQ(v.get_cmat(), itpp::cmat("3-1i 4-2i")); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    release_var(create_var(c.first.record()));
+    auto second = from(c.second);
+    c.check(*second);
+  }
+}
+
+// More finished values than the spare arrays hold, all of one size, then as many new
+// values: each new one holds its own elements and no two share storage.
+TEST(ValuePath, ManyReleasedValuesThenManyNewOnes) {
+  const int n = 10;
+  for (int k = 0; k < n; ++k) release_var(new_vec(itpp::vec(5) = double(k)));
+  std::vector<std::unique_ptr<sci_var>> values;
+  for (int k = 0; k < n; ++k) values.emplace_back(new_vec(itpp::vec(5) = 100.0 + k));
+  for (int k = 0; k < n; ++k) EXPECT_EQ(values[k]->get_vec(), itpp::vec(5) = 100.0 + k) << k;
+  std::vector<const double*> storage;
+  for (auto& v : values) storage.push_back(dynamic_cast<sci_var_vec&>(*v).value._data());
+  std::sort(storage.begin(), storage.end());
+  EXPECT_EQ(std::adjacent_find(storage.begin(), storage.end()), storage.end());
+}
+
+// A result with no elements and one released empty leave the next values whole.
+TEST(ValuePath, EmptyValuesOnThePath) {
+  release_var(new_vec(itpp::vec()));
+  release_var(new_mat(itpp::mat(0, 0)));
+  release_var(nullptr);
+  std::unique_ptr<sci_var> v(new_vec(itpp::vec("1 2")));
+  EXPECT_EQ(v->get_vec(), itpp::vec("1 2"));
+  std::unique_ptr<sci_var> e(new_vec(itpp::vec()));
+  EXPECT_EQ(e->get_rows(), 0);
+  std::unique_ptr<sci_var> m(new_mat(itpp::mat(0, 0)));
+  EXPECT_EQ(m->get_rows(), 0);
+  EXPECT_EQ(m->get_cols(), 0);
 }
 
 }  // namespace

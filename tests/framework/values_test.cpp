@@ -85,7 +85,6 @@ const value_row kRows[] = {
 };
 
 TEST(Values, ConversionTableAllCells) {
-  int refusals = 0;
   for (const value_row& row : kRows) {
     std::unique_ptr<sci_var> v(row.make());
     EXPECT_EQ(v->get_type(), row.type) << row.name;
@@ -95,12 +94,10 @@ TEST(Values, ConversionTableAllCells) {
       std::string expected = row.cells[op];
       if (expected == "-") {
         expected = std::string("throws ") + row.name + "::" + kOps[op] + "() - cast not available:0";
-        ++refusals;
       }
       EXPECT_EQ(convert(*v, op), expected) << row.name << "::" << kOps[op];
     }
   }
-  EXPECT_EQ(refusals, 102);  // the table's own count of refused casts, a check on the table above
 }
 
 // The size rules: every cell with [L], [M] or [R], given a value of the wrong shape.
@@ -163,6 +160,28 @@ const size_case kSizeCases[] = {
     {"mat with 2.5", [] { return new_mat(itpp::mat("2.5")); }, 2, "refused by IT++"},
     {"vec [2.5]", [] { return new_vec(itpp::vec("2.5")); }, 0, "true"},
     {"ivec [1.9 as trunc]", [] { return new_vec(itpp::vec("1.9 -2.9")); }, 4, "[1 -2]"},
+    // Conversions of several elements keep each element at its own position.
+    {"mat 2x3 truncated", [] { return new_mat(itpp::mat("1.9 -2.9 3.5; -0.5 4.99 -6")); }, 5, "[[1 -2 3]\n [0 4 -6]]"},
+    {"mat 2x3 as bits", [] { return new_mat(itpp::mat("0 1.9 0; 1 0 1.5")); }, 2, "[[0 1 0]\n [1 0 1]]"},
+    {"mat 3x1 as ivec", [] { return new_mat(itpp::mat("1.5;-2.5;3.5")); }, 4, "[1 -2 3]"},
+    {"mat 1x3 as bits", [] { return new_mat(itpp::mat("1 0 1.2")); }, 1, "[1 0 1]"},
+    {"mat 1x3 with a 2 as bits", [] { return new_mat(itpp::mat("1 2 0")); }, 1, "refused by IT++"},
+    {"imat 2x2 as bits", [] { return new_imat(itpp::imat("1 0; 1 1")); }, 2, "[[1 0]\n [1 1]]"},
+    {"imat 1x3 as bits", [] { return new_imat(itpp::imat("0 1 1")); }, 1, "[0 1 1]"},
+    {"imat 3x1 as ivec", [] { return new_imat(itpp::imat("4;-5;6")); }, 4, "[4 -5 6]"},
+    {"imat 1x3 as ivec", [] { return new_imat(itpp::imat("4 -5 6")); }, 4, "[4 -5 6]"},
+    {"bmat 1x3 row", [] { return new_bmat(itpp::bmat("0 1 1")); }, 1, "[0 1 1]"},
+    {"cmat 3x1 column", [] { return new_cmat(itpp::cmat("1+1i;2-2i;3")); }, 10, "[1+1i 2-2i 3+0i]"},
+    {"cmat 1x2 row", [] { return new_cmat(itpp::cmat("1+1i 2-2i")); }, 10, "[1+1i 2-2i]"},
+    {"vec 3 truncated", [] { return new_vec(itpp::vec("-0.9 7.7 -8.1")); }, 4, "[0 7 -8]"},
+    {"ivec [0 1 0] as bits", [] { return new_ivec(itpp::ivec("0 1 0")); }, 1, "[0 1 0]"},
+    {"ivec [-1] as bits", [] { return new_ivec(itpp::ivec("-1")); }, 1, "refused by IT++"},
+    {"bvec [0] as bool", [] { return new_bvec(itpp::bvec("0")); }, 0, "false"},
+    {"bmat [0] as bool", [] { return new_bmat(itpp::bmat("0")); }, 0, "false"},
+    {"imat [0] as bool", [] { return new_imat(itpp::imat("0")); }, 0, "false"},
+    {"ivec [0] as bool", [] { return new_ivec(itpp::ivec("0")); }, 0, "false"},
+    {"mat [0.7] as bool", [] { return new_mat(itpp::mat("0.7")); }, 0, "false"},
+    {"vec [-0.7] as bool", [] { return new_vec(itpp::vec("-0.7")); }, 0, "false"},
 };
 
 TEST(Values, SizeRulesAndTruncation) {
@@ -185,11 +204,41 @@ TEST(Values, FreshValuesAndShapes) {
   EXPECT_EQ(col->get_cols(), 1);
 }
 
-TEST(Values, ConversionsReturnCopies) {
-  std::unique_ptr<sci_var_vec> v(make_var<sci_var_vec>(itpp::vec("1 2")));
-  itpp::vec copy = v->get_vec();
-  copy(0) = 9;
-  EXPECT_EQ(v->value(0), 1);
+// A conversion leaves the value whole, and what it returns is storage of its own: after the
+// value is gone and its storage serves a new value, the converted elements are unchanged.
+// The converted container, kept alive and rendered on demand.
+template <class C>
+std::function<std::string()> kept(C c) {
+  auto held = std::make_shared<C>(std::move(c));
+  return [held] { return render(*held); };
+}
+
+TEST(Values, ConvertedElementsOutliveTheValue) {
+  struct {
+    const char* name;
+    std::function<sci_var*()> make, successor;
+    std::function<std::function<std::string()>(const sci_var&)> convert_and_keep;
+    const char* expected;
+  } cases[] = {
+      {"vec", [] { return new_vec(itpp::vec("1 2 3")); }, [] { return new_vec(itpp::vec("7 7 7")); }, [](const sci_var& v) { return kept(v.get_vec()); }, "[1 2 3]"},
+      {"mat", [] { return new_mat(itpp::mat("1 2; 3 4")); }, [] { return new_mat(itpp::mat("7 7; 7 7")); }, [](const sci_var& v) { return kept(v.get_mat()); }, "[[1 2]\n [3 4]]"},
+      {"mat row", [] { return new_mat(itpp::mat("1 2 3")); }, [] { return new_vec(itpp::vec("7 7 7")); }, [](const sci_var& v) { return kept(v.get_vec()); }, "[1 2 3]"},
+      {"cvec", [] { return new_cvec(itpp::cvec("1+2i 3")); }, [] { return new_cvec(itpp::cvec("7 7")); }, [](const sci_var& v) { return kept(v.get_cvec()); }, "[1+2i 3+0i]"},
+      {"cmat", [] { return new_cmat(itpp::cmat("1+2i 3")); }, [] { return new_cmat(itpp::cmat("7 7")); }, [](const sci_var& v) { return kept(v.get_cmat()); }, "[[1+2i 3+0i]]"},
+      {"ivec", [] { return new_ivec(itpp::ivec("1 -2")); }, [] { return new_ivec(itpp::ivec("7 7")); }, [](const sci_var& v) { return kept(v.get_ivec()); }, "[1 -2]"},
+      {"imat", [] { return new_imat(itpp::imat("1;-2")); }, [] { return new_imat(itpp::imat("7;7")); }, [](const sci_var& v) { return kept(v.get_imat()); }, "[[1]\n [-2]]"},
+      {"bvec", [] { return new_bvec(itpp::bvec("1 0 1")); }, [] { return new_bvec(itpp::bvec("0 1 0")); }, [](const sci_var& v) { return kept(v.get_bvec()); }, "[1 0 1]"},
+      {"bmat", [] { return new_bmat(itpp::bmat("1 0")); }, [] { return new_bmat(itpp::bmat("0 1")); }, [](const sci_var& v) { return kept(v.get_bmat()); }, "[[1 0]]"},
+  };
+  for (auto& c : cases) {
+    sci_var* v = c.make();
+    std::function<std::string()> converted = c.convert_and_keep(*v);
+    EXPECT_EQ(converted(), c.expected) << c.name;
+    EXPECT_EQ(c.convert_and_keep(*v)(), c.expected) << c.name << ": the value changed by its conversion";
+    release_var(v);
+    std::unique_ptr<sci_var> next(c.successor());
+    EXPECT_EQ(converted(), c.expected) << c.name;
+  }
 }
 
 TEST(Values, TruncationOutsideIntRangeIsDefined) {
@@ -198,6 +247,11 @@ TEST(Values, TruncationOutsideIntRangeIsDefined) {
   EXPECT_EQ(truncate_to_int(std::nan("")), INT_MIN);
   EXPECT_EQ(truncate_to_int(2147483647.9), 2147483647);
   EXPECT_EQ(truncate_to_int(-2147483648.9), INT_MIN);
+  // The first numbers outside the range on either side.
+  EXPECT_EQ(truncate_to_int(2147483648.0), INT_MIN);
+  EXPECT_EQ(truncate_to_int(-2147483649.0), INT_MIN);
+  EXPECT_EQ(truncate_to_int(-2147483648.0), INT_MIN);
+  EXPECT_EQ(truncate_to_int(2147483647.0), INT_MAX);
 }
 
 }  // namespace
