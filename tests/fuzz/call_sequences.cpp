@@ -291,8 +291,10 @@ class sequence {
 
   // Failing calls whose changes stay: a size setter keeps a size IT++ refused (modems, OFDM);
   // the clocks before the failing one are in effect in a buffer (and the bits a short read took
-  // from the bit buffer), in a modulator (an index past the constellation) and in the tester (a
-  // window shorter than the polynomial or the symbol).
+  // from the bit buffer), in a modulator (an index past the constellation), in the tester (a
+  // window shorter than the polynomial or the symbol) and in the OFDM blocks (an enabled row is
+  // stored and transformed before its result fails to fit a row of other width, as after a
+  // refused NFFT or CP).
   bool changes_stay(const call& c) const {
     switch (type_) {
       case SCI_BLOCK_QAM_MOD: case SCI_BLOCK_PSK_MOD: case SCI_BLOCK_PAM_MOD:
@@ -300,7 +302,7 @@ class sequence {
       case SCI_BLOCK_QAM_DEM: case SCI_BLOCK_PSK_DEM: case SCI_BLOCK_PAM_DEM:
         return c.kind == op::set && c.code == SCI_SIZE;
       case SCI_BLOCK_COFDM_MOD: case SCI_BLOCK_COFDM_DEM:
-        return c.kind == op::set && (c.code == SCI_COFDM_NFFT || c.code == SCI_COFDM_CP);
+        return (c.kind == op::set && (c.code == SCI_COFDM_NFFT || c.code == SCI_COFDM_CP)) || c.kind == op::proc;
       case SCI_BLOCK_CIRCBUFF: case SCI_BLOCK_CIRCBUFF_X: case SCI_BLOCK_BERT:
         return c.kind == op::proc;
       case SCI_BLOCK_BINBUFF:

@@ -405,19 +405,40 @@ TEST(Cofdm, OwnScaleMultipliesEveryRow) {
 
 // After a refused NFFT or CP the fields no longer match the pair IT++ keeps: an enabled row
 // fails (no whole number of symbols, or a symbol of another length than the row), and no part
-// of a row is returned.
+// of a row is returned. The row is stored before that, and a transform that works replaces the
+// held output before the row write fails: both stay, so a later computed get answers from them.
 TEST(Cofdm, EnabledRowsAfterARefusedSizeFail) {
   struct refusal {
     int type, code, value, width;
+    bool transforms;  // IT++'s kept pair (64, 16) can transform the stored row
   };
   const std::vector<refusal> cases = {
-      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_NFFT, 97, 97},      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_CP, 65, 64},
-      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_NFFT, 97, 97 + 16}, {SCI_BLOCK_COFDM_DEM, SCI_COFDM_CP, 65, 64 + 65},
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_NFFT, 97, 97, false},
+      {SCI_BLOCK_COFDM_MOD, SCI_COFDM_CP, 65, 64, true},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_NFFT, 97, 97 + 16, false},
+      {SCI_BLOCK_COFDM_DEM, SCI_COFDM_CP, 65, 64 + 65, false},
   };
   for (const refusal& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", code " + std::to_string(c.code));
+    const bool mod = c.type == SCI_BLOCK_COFDM_MOD;
+    const int stored_code = mod ? SCI_COFDM_CARRIERS : SCI_COFDM_SYMBOL;
     block b(c.type);
     b.set(SCI_COFDM_NFFT, 64);
     EXPECT_EQ(b.try_set(c.code, c.value).flag, -1);
-    expect_crash(b.try_proc(itpp::bvec("1"), random_rows(1, c.width, 5)), proc_crash);
+    const itpp::cvec held = b.get(SCI_OUTPUT)->get_cvec();
+    const itpp::cmat x = random_rows(1, c.width, 5);
+    expect_crash(b.try_proc(itpp::bvec("1"), x), proc_crash);
+    EXPECT_EQ(b.get(stored_code)->get_cvec(), x.get_row(0));
+    if (!c.transforms) {
+      EXPECT_EQ(b.get(SCI_OUTPUT)->get_cvec(), held);
+      continue;
+    }
+    // What a block with IT++'s pair and the unchanged scale makes of the same row.
+    block ref(c.type);
+    ref.set(SCI_COFDM_NFFT, 64);
+    ref.set(SCI_COFDM_CARRIERS, x.get_row(0));
+    const itpp::cvec want = ref.get(SCI_COFDM_SYMBOL)->get_cvec();
+    EXPECT_EQ(b.get(SCI_OUTPUT)->get_cvec(), want);
+    EXPECT_EQ(b.get(SCI_COFDM_SYMBOL)->get_cvec(), want);
   }
 }
