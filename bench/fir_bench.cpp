@@ -10,60 +10,25 @@
 #include <benchmark/benchmark.h>
 
 #include "blocks/signal/fir.h"
-#include "framework/codes.h"
-#include "framework/guarded.h"
+#include "bench/guarded_bench_support.h"
 
 namespace {
 
 constexpr int kSamples = 100000;
 
-// A Scilab-layout record over caller-owned buffers.
-struct record {
-  std::vector<double> re, im;
-  std::vector<std::int32_t> bits;
-  var_struct rec{};
-
-  record(int type, int n, bool complex, std::mt19937& g) {
-    std::uniform_real_distribution<double> d(-1.0, 1.0);
-    rec.sci_type = type;
-    rec.rows = n;
-    rec.cols = 1;
-    if (type == VAR_BVEC) {
-      bits.assign(n, 1);
-      rec.data_re = bits.data();
-      return;
-    }
-    re.resize(n);
-    for (double& v : re) v = d(g);
-    rec.data_re = re.data();
-    if (complex) {
-      im.resize(n);
-      for (double& v : im) v = d(g);
-      rec.data_im = im.data();
-    }
-  }
-};
+using bench::record;
 
 void fir_throughput(benchmark::State& state, int block_type, bool complex) {
   const int taps = static_cast<int>(state.range(0));
   std::mt19937 g(taps);
   const int vec_type = complex ? VAR_CVEC : VAR_VEC;
-  record h(vec_type, taps, complex, g), ce(VAR_BVEC, kSamples, false, g), x(vec_type, kSamples, complex, g);
+  record h(vec_type, taps, 1, g), ce(VAR_BVEC, kSamples, 1, g), x(vec_type, kSamples, 1, g);
 
   void* block = sci_if_create(block_type);
   sci_if_set(block, SCI_TAPS, &h.rec);
   std::vector<double> out_re(kSamples), out_im(kSamples);
-  for (auto _ : state) {
-    var_struct y = sci_if_proc(block, &ce.rec, &x.rec);
-    y.data_re = out_re.data();
-    y.data_im = out_im.data();
-    sci_if_copy_var(&y);
-    sci_if_delete_var(&y);
-    benchmark::DoNotOptimize(out_re.data());
-  }
-  if (sci_error_flag != 0) state.SkipWithError("guarded call failed");
+  bench::time_proc(state, block, ce, x, out_re.data(), out_im.data(), kSamples);
   sci_if_destroy(block);
-  state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
 template <class Model>

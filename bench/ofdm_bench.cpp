@@ -9,55 +9,21 @@
 #include <benchmark/benchmark.h>
 
 #include "blocks/comm/cofdm.h"
-#include "framework/codes.h"
-#include "framework/guarded.h"
+#include "bench/guarded_bench_support.h"
 
 namespace {
 
 constexpr int kRows = 2000, kNfft = 256, kCp = 16, kSamples = 100000;
 
-// A Scilab-layout record over caller-owned buffers (column-major, split complex).
-struct record {
-  std::vector<double> re, im;
-  std::vector<std::int32_t> bits;
-  var_struct rec{};
-
-  record(int type, int rows, int cols, std::mt19937& g) {
-    rec.sci_type = type;
-    rec.rows = rows;
-    rec.cols = cols;
-    const size_t n = static_cast<size_t>(rows) * cols;
-    if (type == VAR_BVEC) {
-      bits.assign(n, 1);
-      rec.data_re = bits.data();
-      return;
-    }
-    std::normal_distribution<double> d;
-    re.resize(n);
-    im.resize(n);
-    for (double& v : re) v = d(g);
-    for (double& v : im) v = d(g);
-    rec.data_re = re.data();
-    rec.data_im = im.data();
-  }
-};
+using bench::record;
 
 void run_proc(benchmark::State& state, int type, int in_cols, int out_cols) {
   std::mt19937 g(1);
   record ce(VAR_BVEC, kRows, 1, g), x(VAR_CMAT, kRows, in_cols, g);
   void* block = sci_if_create(type);
   std::vector<double> out_re(static_cast<size_t>(kRows) * out_cols), out_im(out_re.size());
-  for (auto _ : state) {
-    var_struct y = sci_if_proc(block, &ce.rec, &x.rec);
-    y.data_re = out_re.data();
-    y.data_im = out_im.data();
-    sci_if_copy_var(&y);
-    sci_if_delete_var(&y);
-    benchmark::DoNotOptimize(out_re.data());
-  }
-  if (sci_error_flag != 0) state.SkipWithError("guarded call failed");
+  bench::time_proc(state, block, ce, x, out_re.data(), out_im.data(), kRows);
   sci_if_destroy(block);
-  state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 itpp::cmat random_rows(int rows, int cols) {
@@ -100,16 +66,8 @@ void qam_dem_guarded(benchmark::State& state) {
   m.data_re = &size;
   sci_if_set(block, SCI_SIZE, &m);
   std::vector<std::int32_t> out(kSamples);
-  for (auto _ : state) {
-    var_struct y = sci_if_proc(block, &ce.rec, &x.rec);
-    y.data_re = out.data();
-    sci_if_copy_var(&y);
-    sci_if_delete_var(&y);
-    benchmark::DoNotOptimize(out.data());
-  }
-  if (sci_error_flag != 0) state.SkipWithError("guarded call failed");
+  bench::time_proc(state, block, ce, x, out.data(), nullptr, kSamples);
   sci_if_destroy(block);
-  state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
 }  // namespace
