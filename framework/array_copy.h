@@ -5,6 +5,7 @@
 // compiles the element accessors into its library (a call per element) and copies doubles
 // through BLAS; the value path moves whole arrays instead.
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -40,6 +41,10 @@ template <class T>
 void prefer_huge_pages(itpp::Mat<T>& m) {
   prefer_huge_pages(m._data(), sizeof(T) * static_cast<std::size_t>(m.rows()) * static_cast<std::size_t>(m.cols()));
 }
+
+// IT++ counts a container's elements in an int: a result of rows x cols past that range would
+// wrap the count, so callers refuse it before allocating.
+inline bool fits_element_count(long long rows, long long cols) { return rows * cols <= INT_MAX; }
 
 namespace detail {
 

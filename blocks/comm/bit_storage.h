@@ -30,9 +30,7 @@ void assign_storage(itpp::Vec<T>& v, const itpp::Vec<T>& from) {
   swap_storage(v, copy);
 }
 
-// A result of rows x cols elements: IT++ counts elements in an int, so more than 2^31-1 would
-// wrap its count.
-inline bool fits_element_count(int rows, int cols) { return static_cast<long long>(rows) * cols <= INT_MAX; }
+using SCI::fits_element_count;
 
 }  // namespace SIM
 

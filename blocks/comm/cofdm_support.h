@@ -8,6 +8,7 @@
 
 #include <itpp/itbase.h>
 
+#include "framework/array_copy.h"
 #include "framework/errors.h"
 
 namespace SIM {
@@ -18,7 +19,7 @@ namespace SIM {
 template <class T>
 itpp::Mat<T> new_rows(int rows, long long cols, const char* too_large) {
   if (rows < 0 || cols < 0) raise_itpp_error("Mat<>::set_size(): Wrong size");
-  if (cols > std::numeric_limits<int>::max() || rows * cols > std::numeric_limits<int>::max())
+  if (cols > std::numeric_limits<int>::max() || !SCI::fits_element_count(rows, cols))
     throw sim_exception(too_large, rows);
   return itpp::Mat<T>(rows, static_cast<int>(cols));
 }

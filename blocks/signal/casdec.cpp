@@ -1,8 +1,8 @@
 #include "blocks/signal/casdec.h"
 
 #include <cstdint>
-#include <limits>
 
+#include "framework/array_copy.h"
 #include "framework/values.h"
 
 namespace SIM {
@@ -62,8 +62,8 @@ void casdec_x::reset() {
 
 itpp::cmat casdec_x::process(const itpp::bvec& ce, const itpp::cvec& x) {
   if (ce.size() != x.size()) throw sim_exception("casdec_x::process - ce.size <> x.size", x.size());
-  // Two columns per row: past this the element count leaves IT++'s int range.
-  if (ce.size() > std::numeric_limits<int>::max() / 2)
+  // Two columns per row.
+  if (!SCI::fits_element_count(ce.size(), 2))
     throw sim_exception("casdec_x::process - ce.size too large", ce.size());
   // An empty chunk is an empty (0x0) result; IT++ cannot take a column of it.
   if (ce.size() == 0) return itpp::cmat();
