@@ -535,14 +535,15 @@ std::size_t heap_in_use() {
 TEST_F(Guarded, NoRoadThroughTheLayerKeepsValues) {
   block b(kFaultyType);
   host_value ce(itpp::bvec(itpp::ones_b(600))), x(itpp::vec(itpp::ones(600))), v(itpp::vec(itpp::ones(600)));
-  host_value unknown = host_value::raw(99, 1, 1, {1});
+  host_value unknown = host_value::raw(99, 1, 1, {1}), scalar(1.0);
   struct road {
     const char* name;
     op where;
     std::function<void()> call;
   } roads[] = {
       {"set refused by the block", op::set, [&] { sci_if_set(b.handle(), 3, v.record()); }},
-      {"set", op::none, [&] { sci_if_set(b.handle(), 3, v.record()); }},
+      {"set refused in the block's conversion", op::none, [&] { sci_if_set(b.handle(), 3, v.record()); }},
+      {"set", op::none, [&] { sci_if_set(b.handle(), 3, scalar.record()); }},
       {"get result undescribed", op::result_type, [&] { sci_if_get(b.handle(), 3); }},
       {"gen refused by the block", op::gen, [&] { sci_if_gen(b.handle(), ce.record()); }},
       {"gen result undescribed", op::result_type, [&] { sci_if_gen(b.handle(), ce.record()); }},
@@ -566,11 +567,11 @@ TEST_F(Guarded, NoRoadThroughTheLayerKeepsValues) {
     capture_stdout([&] {
       for (int k = 0; k < 20; ++k) r.call();  // storage kept for reuse settles here
       before = heap_in_use();
-      for (int k = 0; k < 2000; ++k) r.call();
+      for (int k = 0; k < 1000; ++k) r.call();
       after = heap_in_use();
     });
-    // Even the smallest value kept behind each time would add 2000 x 32 bytes.
-    EXPECT_LT(after, before + 32 * 1024) << r.name;
+    // Even the smallest value kept behind each time would add 1000 x 32 bytes.
+    EXPECT_LT(after, before + 16 * 1024) << r.name;
   }
   g_plan = plan{};
 }
