@@ -12,8 +12,8 @@ using namespace SCI;
 
 namespace {
 
-// Every target content := every source content, after storage of every size was given back
-// (so a copy may get an array that held other elements). IT++'s == compares shapes too.
+// Every target content := every source content, after storage of every size, holding other
+// elements, was given back (so a copy may get such an array). IT++'s == compares shapes too.
 template <class C>
 void copy_every_pair(std::initializer_list<const char*> contents) {
   for (const char* before : contents)
@@ -21,7 +21,10 @@ void copy_every_pair(std::initializer_list<const char*> contents) {
       SCOPED_TRACE(std::string("[") + before + "] := [" + source + "]");
       for (const char* spare : contents) {
         C s(spare);
+        s *= -1.0;  // elements no copy below should show
+        s -= 100.0;
         recycle_storage(s);
+        EXPECT_EQ(s, C()) << "storage given back leaves its container empty";
       }
       C to(before);
       const C from(source);
@@ -34,6 +37,21 @@ void copy_every_pair(std::initializer_list<const char*> contents) {
 TEST(ArrayCopy, CopyTakesTheSourcesShapeAndElements) {
   copy_every_pair<itpp::vec>({"", "4", "1 2 3", "-1 -2 -3 -4 -5"});
   copy_every_pair<itpp::mat>({"", "7", "1 2 3; 4 5 6", "1 2; 3 4; 5 6", "1 2 3 4 5 6", "9 8 7; 6 5 4; 3 2 1; 0 -1 -2"});
+}
+
+// IT++ keeps every empty matrix as 0x0: storage sized for no elements is 0x0, whatever
+// shape was asked for and whatever storage was given back before.
+// Short integers: an element type no other value uses, so no spare array of it is kept yet.
+TEST(ArrayCopy, NoElementsIsZeroByZero) {
+  itpp::smat spare;
+  recycle_storage(spare);  // nothing to give back: no empty array joins the spares
+  const int shapes[][2] = {{0, 3}, {3, 0}, {0, 0}};
+  for (const auto& shape : shapes) {
+    itpp::smat m("1 2; 3 4");
+    size_for_overwrite(m, shape[0], shape[1]);
+    EXPECT_EQ(m.rows(), 0) << shape[0] << "x" << shape[1];
+    EXPECT_EQ(m.cols(), 0) << shape[0] << "x" << shape[1];
+  }
 }
 
 // Copies never share storage with their source: changing one leaves the other as it was.
