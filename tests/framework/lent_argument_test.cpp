@@ -44,6 +44,15 @@ void point(var_struct& r, void* re, [[maybe_unused]] void* im = nullptr) {
 #endif
 }
 
+// A second placement of the host arrays: misaligned in the Python layout, whose host hands over
+// any byte address; the Scilab-family hosts always hand over aligned arrays, so there it is
+// only another aligned place.
+#if defined(TANDREL_LAYOUT_SCILAB)
+constexpr std::size_t other_offset = 8;
+#else
+constexpr std::size_t other_offset = 1;
+#endif
+
 // One call's argument: its host arrays and the record over them.
 struct argument {
   host_array re, im;
@@ -117,7 +126,7 @@ void expect_no_value_reuses(const argument& a, int elements) {
 TEST(LentArgument, ResultsAndHostArraysAsWithACopy) {
   const std::vector<double> x = {0.25, -1.5, 3.0, 1e300, -0.0};
   // Aligned arrays may be lent, misaligned ones are copied: both give the same.
-  for (std::size_t offset : {0u, 1u}) {
+  for (std::size_t offset : {std::size_t(0), other_offset}) {
     SCOPED_TRACE("offset " + std::to_string(offset));
     block amp(SCI_BLOCK_AMP);
     amp.set(SCI_GAIN, 2.0);
@@ -169,14 +178,15 @@ TEST(LentArgument, EachCallReadsItsOwnArrays) {
 TEST(LentArgument, BadBitsFailAsForACopy) {
   std::string printed[2];
   report reports[2];
-  for (std::size_t offset : {0u, 1u}) {
+  int run = 0;
+  for (std::size_t offset : {std::size_t(0), other_offset}) {
     block amp(SCI_BLOCK_AMP);
     amp.set(SCI_OUTPUT, 7.0);
     argument ce(std::vector<int>{1, 2, 1}, offset), in(VAR_VEC, 3, 1, {1.0, 2.0, 3.0}, offset);
     clear_error_flag();
     var_struct y{};
-    printed[offset] = capture_stdout([&] { y = sci_if_proc(amp.handle(), &ce.rec, &in.rec); });
-    reports[offset] = last_report();
+    printed[run] = capture_stdout([&] { y = sci_if_proc(amp.handle(), &ce.rec, &in.rec); });
+    reports[run++] = last_report();
     EXPECT_EQ(y.p_var, nullptr);
     EXPECT_EQ(amp.get(SCI_OUTPUT)->get_double(), 7.0);
   }
