@@ -46,13 +46,27 @@ TEST(HoldRule, OneElementPerClock) {
   }
 }
 
-// A step may read the held output it replaces: every enabled clock sees the one before it.
-TEST(HoldRule, StepsSeeTheHeldOutputOfTheClockBefore) {
-  for (const char* ce : {"1 1 1", "1 0 1 1"}) {
-    SCOPED_TRACE(ce);
-    int held = 1;
-    itpp::ivec y = run_clocked(itpp::bvec(ce), held, [&](int) { return 2 * held; });
-    EXPECT_EQ(y, std::string(ce) == "1 1 1" ? itpp::ivec("2 4 8") : itpp::ivec("2 2 4 8"));
+// A step that fails ends the call; the clocks before it stay in effect: the held output is
+// the one the last enabled clock before the failure made.
+TEST(HoldRule, ClocksBeforeAFailingStepStayInEffect) {
+  struct {
+    const char* ce;
+    int failing;  // the clock whose step throws
+    double held_after;
+  } cases[] = {
+      {"1 1 1 1", 2, 20}, {"1 0 1 1", 3, 30}, {"0 1 0 1", 3, 20},
+      {"0 0 1", 2, 5},    {"1 1", 0, 5},      {"0 1 1", 1, 5},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string("ce [") + c.ce + "], step " + std::to_string(c.failing) + " fails");
+    double held = 5;
+    EXPECT_THROW(run_clocked(itpp::bvec(c.ce), held,
+                             [&](int i) {
+                               if (i == c.failing) throw sim_exception("step failed");
+                               return 10.0 * (i + 1);
+                             }),
+                 sim_exception);
+    EXPECT_EQ(held, c.held_after);
   }
 }
 
