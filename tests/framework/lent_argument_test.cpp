@@ -197,3 +197,20 @@ TEST(LentArgument, BadBitsFailAsForACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bits are checked element by element whatever path the argument takes: a record whose only
+// wrong elements differ from 0 and 1 in one binary digit, with no 1 beside them, is refused
+// like any other, copied or lent.
+TEST(LentArgument, EveryBitIsCheckedOnBothPaths) {
+  const std::vector<std::vector<int>> records = {{2}, {0, 2, 0}, {2, 2, 2, 2}, {0, 0, 3}, {1, 0, 4}};
+  for (const auto& bits : records)
+    for (bool lent : {false, true}) {
+      argument a(bits);
+      EXPECT_THROW(delete (lent ? create_argument_var(&a.rec) : create_var(&a.rec)), itpp_error)
+          << (lent ? "argument" : "copy") << " of " << bits.size() << " bits starting " << bits[0];
+    }
+}
+
+}  // namespace
