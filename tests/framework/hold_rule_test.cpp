@@ -56,6 +56,7 @@ TEST(HoldRule, ClocksBeforeAFailingStepStayInEffect) {
   } cases[] = {
       {"1 1 1 1", 2, 20}, {"1 0 1 1", 3, 30}, {"0 1 0 1", 3, 20},
       {"0 0 1", 2, 5},    {"1 1", 0, 5},      {"0 1 1", 1, 5},
+      {"1 1 1", 1, 10},   {"1 0 1", 2, 10},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string("ce [") + c.ce + "], step " + std::to_string(c.failing) + " fails");
