@@ -20,13 +20,25 @@ inline double squared_distance(double px, double py, double re, double im) {
 // absolute one covers underflow. An overflow or a NaN gives false.
 inline bool clearly_farther(double far, double near) { return far > near * (1 + 1e-9) + 1e-300; }
 
-// Position in the sorted v of the coordinate nearest to s.
-int nearest_coordinate(const std::vector<double>& v, double s) {
-  const auto above = std::upper_bound(v.begin(), v.end(), s);
-  if (above == v.begin()) return 0;
-  const int k = static_cast<int>(above - v.begin());
-  if (above == v.end()) return k - 1;
-  return s - v[k - 1] <= v[k] - s ? k - 1 : k;
+// Position in the sorted v of the coordinate nearest to s: a guess from the spacing of the
+// ends (exact for evenly spaced coordinates), then moved while a neighbour is nearer. Any
+// guess is safe: the neighbour checks in find_on_grid refuse a point that is not the nearest.
+int nearest_coordinate(const std::vector<double>& v, double per_step, double s) {
+  const int last = static_cast<int>(v.size()) - 1;
+  const double f = (s - v[0]) * per_step;
+  int k = 0;
+  if (f >= last)
+    k = last;
+  else if (f > 0)  // also false for NaN
+    k = static_cast<int>(f + 0.5);
+  while (k < last && std::fabs(v[k + 1] - s) < std::fabs(v[k] - s)) ++k;
+  while (k > 0 && std::fabs(v[k - 1] - s) < std::fabs(v[k] - s)) --k;
+  return k;
+}
+
+// Steps per unit between the ends of the sorted v (0 for a single coordinate).
+double steps_per_unit(const std::vector<double>& v) {
+  return v.size() > 1 ? static_cast<double>(v.size() - 1) / (v.back() - v.front()) : 0.0;
 }
 
 std::vector<double> distinct_sorted(const double* x, int n) {
@@ -62,6 +74,8 @@ void nearest_point::build(const double* re, const double* im, int n) {
   }
   std::vector<double> new_px(re, re + n), new_py(im, im + n);
   grid = on_grid;
+  x_steps = steps_per_unit(new_xs);
+  y_steps = steps_per_unit(new_ys);
   xs.swap(new_xs);
   ys.swap(new_ys);
   point_at.swap(at);
@@ -86,7 +100,7 @@ int nearest_point::find(double re, double im) const {
 
 int nearest_point::find_on_grid(double re, double im) const {
   const int nx = static_cast<int>(xs.size()), ny = static_cast<int>(ys.size());
-  const int a = nearest_coordinate(xs, re), b = nearest_coordinate(ys, im);
+  const int a = nearest_coordinate(xs, x_steps, re), b = nearest_coordinate(ys, y_steps, im);
   const double d = squared_distance(xs[a], ys[b], re, im);
   // Along an axis, every coordinate past a neighbour lies farther from the sample than that
   // neighbour does, once the neighbour is farther than the candidate: the neighbours settle it.

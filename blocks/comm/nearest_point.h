@@ -31,6 +31,7 @@ class nearest_point {
   // point is then the nearest coordinate on each axis, and its rivals are its neighbours.
   bool grid = false;
   std::vector<double> xs, ys;
+  double x_steps = 0, y_steps = 0;  // coordinate steps per unit, for a first guess
   std::vector<int> point_at;  // [a * ys.size() + b]: the point at (xs[a], ys[b])
   // Any other constellation: every point.
   std::vector<double> px, py;
