@@ -65,10 +65,25 @@ TEST(NearestPoint, SettlesClearSamplesAndOnlyThose) {
   EXPECT_EQ(n.find(2.0, 5.0), -1);
   EXPECT_EQ(n.find(-1.9, 0.0), 1);
   EXPECT_EQ(n.find(100.0, 0.0), 3);
-  // Cleared, or built from points that are not finite: nothing is settled.
+  // The same along the other axis.
+  SIM::nearest_point column;
+  const double levels[] = {-2, 0, 2};
+  column.build(zeros, levels, 3);
+  EXPECT_EQ(column.find(0.0, 1.0), -1);
+  EXPECT_EQ(column.find(0.0, -1.0), -1);
+  EXPECT_EQ(column.find(0.0, 1.5), 2);
+  // A point listed twice ties with itself wherever the sample is: IT++ takes the first.
+  SIM::nearest_point twice;
+  const double twice_re[] = {0, 0, 1, 1}, twice_im[] = {0, 0, 1, 1};
+  twice.build(twice_re, twice_im, 4);
+  EXPECT_EQ(twice.find(0.01, 0.0), -1);
+  EXPECT_EQ(twice.find(1.0, 0.99), -1);
+  // Cleared, or rebuilt from points that are not finite: nothing is settled.
   n.clear();
   EXPECT_EQ(n.find(-3.0, 0.0), -1);
+  n.build(line, zeros, 4);
   const double odd[] = {0.0, nan};
   n.build(odd, zeros, 2);
+  EXPECT_EQ(n.find(-3.0, 0.0), -1);
   EXPECT_EQ(n.find(0.0, 0.0), -1);
 }
