@@ -144,16 +144,34 @@ void cofdm_demap::set_carriers(const itpp::cvec& c) {
   carriers = c;
 }
 
+// Carrier k of the stored row, range-checked: a list index past a lowered NFFT lands here.
+const std::complex<double>& cofdm_demap::carrier(int k) const {
+  if (k < 0 || k >= carriers.size()) raise_itpp_error("Vec<>::operator(): Index out of range");
+  return carriers._data()[k];
+}
+
+void cofdm_demap::decide_data(int* to) {
+  const int* list = data_carriers._data();
+  for (int i = 0; i < data_carriers.size(); ++i) to[i] = qam.step(carrier(list[i]));
+}
+
+void cofdm_demap::decide_pilots(int* to) const {
+  const int* list = pilots_carriers._data();
+  // -0.0 counts as non-negative (bit 1); NaN fails the comparison (bit 0).
+  for (int i = 0; i < pilots_carriers.size(); ++i) to[i] = carrier(list[i]).real() >= 0.0 ? 1 : 0;
+}
+
 itpp::ivec cofdm_demap::get_data() {
   itpp::ivec d(data_carriers.size());
-  for (int i = 0; i < d.size(); ++i) d(i) = qam.step(element(carriers, data_carriers(i)));
+  decide_data(d._data());
   return d;
 }
 
 itpp::bvec cofdm_demap::get_pilots() {
-  itpp::bvec b(pilots_carriers.size());
-  // -0.0 counts as non-negative (bit 1); NaN fails the comparison (bit 0).
-  for (int i = 0; i < b.size(); ++i) b(i) = element(carriers, pilots_carriers(i)).real() >= 0.0 ? 1 : 0;
+  itpp::ivec bits(pilots_carriers.size());
+  decide_pilots(bits._data());
+  itpp::bvec b(bits.size());
+  for (int i = 0; i < b.size(); ++i) SCI::bit_bytes(b._data())[i] = static_cast<unsigned char>(bits._data()[i]);
   return b;
 }
 
@@ -163,13 +181,18 @@ itpp::imat cofdm_demap::process(const itpp::bvec& ce, const itpp::cmat& x) {
                                "cofdm_demap::process - ce.size * (npc+ndc) too large");
   if (x.rows() != ce.size()) throw sim_exception("cofdm_demap::process - ce.size <> x.rows", x.rows());
   if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_demap::process - x.cols <> NFFT ", x.cols());
+  const int rows = x.rows(), cols = x.cols();
+  itpp::ivec decided;  // the row being decided; output takes it only once it is whole
   for (int i = 0; i < ce.size(); ++i) {
-    if (ce(i) == itpp::bin(1)) {
-      carriers = x.get_row(i);
-      itpp::ivec row(npc + ndc);
-      if (npc > 0) row.set_subvector(0, itpp::to_ivec(get_pilots()));
-      if (ndc > 0) row.set_subvector(npc, get_data());
-      output = row;
+    if (SCI::bit_is_set(ce._data()[i])) {
+      SCI::size_for_overwrite(carriers, cols);
+      const std::complex<double>* from = x._data() + i;
+      std::complex<double>* to = carriers._data();
+      for (int k = 0; k < cols; ++k) to[k] = from[static_cast<std::size_t>(rows) * k];
+      SCI::size_for_overwrite(decided, npc + ndc);
+      decide_pilots(decided._data());
+      decide_data(decided._data() + npc);
+      SCI::swap_storage(output, decided);
     }
     SCI::set_output_row(y, i, output);
   }

@@ -62,6 +62,11 @@ class cofdm_demap {
   itpp::imat process(const itpp::bvec& ce, const itpp::cmat& x);
 
  protected:
+  // The decisions on the stored row, one int each, in list order.
+  void decide_data(int* to);
+  void decide_pilots(int* to) const;
+  const std::complex<double>& carrier(int k) const;
+
   itpp::cvec carriers;  // stored input
   int NFFT;
   double pilot_level;  // stored only

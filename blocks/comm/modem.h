@@ -6,9 +6,11 @@
 // amplitude scale and the held output.
 
 #include <complex>
+#include <vector>
 
 #include <itpp/itcomm.h>
 
+#include "blocks/comm/nearest_point.h"
 #include "framework/errors.h"
 #include "framework/wrapper_support.h"
 
@@ -129,11 +131,29 @@ class symbol_mod : public symbol_modem<Constellation, Family, true> {
   itpp::Vec<T> point;
 };
 
-// Demodulator: sample in, index of the nearest point out.
+// Demodulator: sample in, index of the nearest point out. The decision is IT++'s; a quick
+// search settles every sample whose nearest point leaves no doubt, IT++ itself the rest.
 template <class Constellation, class Family, class T>
 class symbol_dem : public symbol_modem<Constellation, Family, false> {
+  using base = symbol_modem<Constellation, Family, false>;
+
  public:
   symbol_dem() : sample(1), index(1) {}
+
+  void set_size(int m) {
+    base::set_size(m);
+    try {
+      const itpp::Vec<T>& points = this->symbols;
+      std::vector<double> re(static_cast<std::size_t>(points.size())), im(re.size());
+      for (int j = 0; j < points.size(); ++j) {
+        re[j] = std::real(points._data()[j]);
+        im[j] = std::imag(points._data()[j]);
+      }
+      quick.build(re.data(), im.data(), points.size());
+    } catch (...) {
+      quick.clear();  // IT++ then decides every sample: slower, the same decisions
+    }
+  }
 
   void set_output(int v) { output = v; }
   int get_output() const { return output; }
@@ -141,15 +161,21 @@ class symbol_dem : public symbol_modem<Constellation, Family, false> {
   // One enabled sample: the held output becomes the decided index of x / scale.
   int step(T x) {
     this->check_ready();
-    sample(0) = x / this->scale;
-    this->demodulate(sample, index);
-    output = index(0);
+    const T r = x / this->scale;
+    int decided = quick.find(std::real(r), std::imag(r));
+    if (decided < 0) {
+      sample(0) = r;
+      this->demodulate(sample, index);
+      decided = index(0);
+    }
+    output = decided;
     return output;
   }
 
   itpp::ivec process(const itpp::bvec& ce, const itpp::Vec<T>& x) {
     if (x.size() != ce.size()) throw sim_exception(Family::dem.ce_size, x.size());
-    return SCI::run_clocked(ce, output, [&](int i) { return step(x(i)); });
+    const T* in = x._data();
+    return SCI::run_clocked(ce, output, [&](int i) { return step(in[i]); });
   }
 
  protected:
@@ -158,6 +184,7 @@ class symbol_dem : public symbol_modem<Constellation, Family, false> {
  private:
   itpp::Vec<T> sample;
   itpp::ivec index;
+  nearest_point quick;  // the points of the constellation in force
 };
 
 class qam_mod : public symbol_mod<itpp::QAM, qam_family, std::complex<double>> {};

@@ -58,8 +58,10 @@ sci_var* sci_cofdm_demap::get(int param) {
 void sci_cofdm_demap::exec(int) { refuse_code("sci_cofdm_demap::exec - unknown command"); }
 
 sci_var* sci_cofdm_demap::proc(sci_var* ce, sci_var* x) {
-  const itpp::bvec c = ce->get_bvec();
-  return new_imat(process(c, x->get_cmat()));
+  itpp::bvec ce_copy;
+  itpp::cmat x_copy;
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_imat(process(clocks, read_view(*x, x_copy)));
 }
 
 }  // namespace SCI

@@ -26,6 +26,7 @@ template <>
 inline itpp::ivec read_as<itpp::ivec>(const sci_var& v) { return v.get_ivec(); }
 inline sci_var* new_value(int v) { return new_int(v); }
 inline sci_var* new_value(const itpp::ivec& v) { return new_ivec(v); }
+inline sci_var* new_value(itpp::ivec&& v) { return new_ivec(std::move(v)); }
 
 // A modulator reads indices (In = ivec) and a demodulator samples; the held output has the
 // kind of one result element.
@@ -55,8 +56,10 @@ class sci_symbol_modem : public sci_base, public Model {
   }
   void exec(int) override { refuse_code(W.exec_unknown); }
   sci_var* proc(sci_var* ce, sci_var* x) override {
-    const itpp::bvec c = ce->get_bvec();
-    return new_value(this->process(c, read_as<In>(*x)));
+    itpp::bvec ce_copy;
+    In x_copy;
+    const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+    return new_value(this->process(clocks, read_view(*x, x_copy)));
   }
 };
 

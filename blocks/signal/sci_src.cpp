@@ -26,9 +26,10 @@ sci_var* sci_src::get(int param) {
 void sci_src::exec(int) { refuse_code("src::exec - unknown command"); }
 
 sci_var* sci_src::proc(sci_var* ce, sci_var* x) {
-  const itpp::bmat ceio = ce->get_bmat();
-  const itpp::mat xt = x->get_mat();
-  return new_vec(process(ceio, xt));
+  itpp::bmat ce_copy;
+  itpp::mat x_copy;
+  const itpp::bmat& ceio = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_vec(process(ceio, read_view(*x, x_copy)));
 }
 
 void sci_src_x::set(int param, sci_var* v) {
@@ -53,9 +54,10 @@ sci_var* sci_src_x::get(int param) {
 void sci_src_x::exec(int) { refuse_code("src_x::exec - unknown command"); }
 
 sci_var* sci_src_x::proc(sci_var* ce, sci_var* x) {
-  const itpp::bmat ceio = ce->get_bmat();
-  const itpp::cmat xt = x->get_cmat();
-  return new_cvec(process(ceio, xt));
+  itpp::bmat ce_copy;
+  itpp::cmat x_copy;
+  const itpp::bmat& ceio = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  return new_cvec(process(ceio, read_view(*x, x_copy)));
 }
 
 }  // namespace SCI

@@ -16,31 +16,67 @@ constexpr double k4Pi = 12.566370614359172;
 constexpr double k6Pi = 18.84955592153876;
 constexpr double k8Pi = 25.132741228718345;
 
-// Window factor of position b over a support of length L. Evaluated for every position, also
-// outside the support: its term is formed there too (a NaN or infinite sample poisons the sum).
-double window(int win_type, double b, double L) {
+// Window factor of position b over a support of length L, window W. Evaluated for every
+// position, also outside the support: its term is formed there too (a NaN or infinite sample
+// poisons the sum, and a negative window gives -0).
+template <int W>
+inline double window(double b, double L) {
+  if constexpr (W == 1) {
+    return (1 - std::cos((b * k2Pi) / L)) * 0.5;
+  } else if constexpr (W == 2) {
+    return (1 - 1.24 * std::cos((b * k2Pi) / L) + 0.244 * std::cos((b * k4Pi) / L) -
+            0.00305 * std::cos((b * k6Pi) / L)) /
+           2.48 * 0.997165059735173;
+  } else if constexpr (W == 3) {
+    return (1 - 1.93 * std::cos((b * k2Pi) / L) + 1.29 * std::cos((b * k4Pi) / L) -
+            0.388 * std::cos((b * k6Pi) / L) - 0.0322 * std::cos((b * k8Pi) / L)) /
+           4.46 * 0.9746929741498753;
+  } else {
+    return 1;
+  }
+}
+
+inline double sinc_of(double x) {
+  if (x == 0) return 1;
+  return std::sin(x * kPi) / (x * kPi);
+}
+
+template <int W>
+inline double weight(double b, double L) {
+  double c = 0;
+  if (b >= 0 && b < L) c = sinc_of(b - L * 0.5);
+  return window<W>(b, L) * c;
+}
+
+// The interpolation sums of one or more buffers of n samples at offset t, each taken in
+// age order: x_j, the sample j writes before the newest, is buffer[pos - 1 - j], wrapped.
+// The weights are formed once a position and shared by all buffers (real and imaginary parts).
+template <int W, int Parts>
+void interpolate_sums(const double* const (&buffers)[Parts], int n, int pos, double t, double (&sums)[Parts]) {
+  const double L = n - 1;
+  for (double& sum : sums) sum = 0;
+  int k = pos;
+  for (int j = 0; j < n; ++j) {
+    k = (k == 0 ? n : k) - 1;
+    const double w = weight<W>(j + t, L);
+    for (int p = 0; p < Parts; ++p) sums[p] = w * buffers[p][k] + sums[p];
+  }
+}
+
+template <int Parts>
+void interpolate_sums(int win_type, const double* const (&buffers)[Parts], int n, int pos, double t,
+                      double (&sums)[Parts]) {
   switch (win_type) {
-    case 1:
-      return (1 - std::cos((b * k2Pi) / L)) * 0.5;
-    case 2:
-      return (1 - 1.24 * std::cos((b * k2Pi) / L) + 0.244 * std::cos((b * k4Pi) / L) -
-              0.00305 * std::cos((b * k6Pi) / L)) /
-             2.48 * 0.997165059735173;
-    case 3:
-      return (1 - 1.93 * std::cos((b * k2Pi) / L) + 1.29 * std::cos((b * k4Pi) / L) -
-              0.388 * std::cos((b * k6Pi) / L) - 0.0322 * std::cos((b * k8Pi) / L)) /
-             4.46 * 0.9746929741498753;
-    default:
-      return 1;
+    case 1: return interpolate_sums<1>(buffers, n, pos, t, sums);
+    case 2: return interpolate_sums<2>(buffers, n, pos, t, sums);
+    case 3: return interpolate_sums<3>(buffers, n, pos, t, sums);
+    default: return interpolate_sums<0>(buffers, n, pos, t, sums);
   }
 }
 
 }  // namespace
 
-double sinc(double x) {
-  if (x == 0) return 1;
-  return std::sin(x * kPi) / (x * kPi);
-}
+double sinc(double x) { return sinc_of(x); }
 
 src::src() : size(15), win_type(1), buf(new double[15]()), pos(0), y(0.0) {}
 
@@ -70,20 +106,19 @@ void src::push(double v) {
 
 double src::kernel(double b) const {
   const double L = size - 1;
-  double c = 0;
-  if (b >= 0 && b < L) c = sinc(b - L * 0.5);
-  const double w = window(win_type, b, L);
-  return w * c;
+  switch (win_type) {
+    case 1: return weight<1>(b, L);
+    case 2: return weight<2>(b, L);
+    case 3: return weight<3>(b, L);
+    default: return weight<0>(b, L);
+  }
 }
 
 double src::interpolate(double t) const {
-  double sum = 0;
-  int k = pos;  // x_j is the sample j writes before the newest: buf[pos - 1 - j], wrapped
-  for (int j = 0; j < size; ++j) {
-    k = (k == 0 ? size : k) - 1;
-    sum = kernel(j + t) * buf[k] + sum;
-  }
-  return sum;
+  const double* const buffers[1] = {buf.get()};
+  double sums[1];
+  interpolate_sums(win_type, buffers, size, pos, t, sums);
+  return sums[0];
 }
 
 itpp::vec src::process(const itpp::bmat& ceio, const itpp::mat& xt) {
@@ -91,8 +126,11 @@ itpp::vec src::process(const itpp::bmat& ceio, const itpp::mat& xt) {
   if (ceio.rows() > 0 && ceio.cols() != 2) throw sim_exception("src::process - ceio.cols() <> 2 ", ceio.cols());
   if (xt.rows() > 0 && xt.cols() != 2) throw sim_exception("src::process - xt.cols() <> 2 ", xt.cols());
   if (xt.rows() != ceio.rows()) throw sim_exception("src::process - xt.rows() <> ceio.rows() ", xt.rows());
+  // Column-major: the samples, then the offsets.
+  const double* samples = xt._data();
+  const double* offsets = samples + xt.rows();
   return run_clocked_io(
-      ceio, y, [&](int i) { push(xt(i, 0)); }, [&](int i) { return interpolate(xt(i, 1)); });
+      ceio, y, [&](int i) { push(samples[i]); }, [&](int i) { return interpolate(offsets[i]); });
 }
 
 void src_x::set_size(int n) {
@@ -112,17 +150,22 @@ itpp::cvec src_x::process(const itpp::bmat& ceio, const itpp::cmat& xt) {
   if (ceio.rows() > 0 && ceio.cols() != 2) throw sim_exception("src_x::process - ceio.cols() <> 2 ", ceio.cols());
   if (xt.rows() > 0 && xt.cols() != 2) throw sim_exception("src_x::process - xt.cols() <> 2 ", xt.cols());
   if (xt.rows() != ceio.rows()) throw sim_exception("src_x::process - xt.rows() <> ceio.rows() ", xt.rows());
+  const std::complex<double>* samples = xt._data();
+  const std::complex<double>* offsets = samples + xt.rows();
   return run_clocked_io(
       ceio, y,
       [&](int i) {
-        re.push(xt(i, 0).real());
-        im.push(xt(i, 0).imag());
+        re.push(samples[i].real());
+        im.push(samples[i].imag());
       },
       [&](int i) {
-        const double t = xt(i, 1).real();
-        re.set_output(re.interpolate(t));
-        im.set_output(im.interpolate(t));
-        return std::complex<double>(re.get_output(), im.get_output());
+        // re and im always hold the same size, window and write position: one set of weights.
+        const double* const buffers[2] = {re.buf.get(), im.buf.get()};
+        double sums[2];
+        interpolate_sums(re.win_type, buffers, re.size, re.pos, offsets[i].real(), sums);
+        re.set_output(sums[0]);
+        im.set_output(sums[1]);
+        return std::complex<double>(sums[0], sums[1]);
       });
 }
 

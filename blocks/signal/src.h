@@ -42,6 +42,8 @@ class src {
   void take_buffer(std::unique_ptr<double[]> fresh, int n) noexcept;
 
  protected:
+  friend class src_x;  // interpolates its two parts with one set of weights
+
   int size;
   int win_type;
   std::unique_ptr<double[]> buf;
