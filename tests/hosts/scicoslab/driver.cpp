@@ -173,6 +173,8 @@ outcome interpreter::call_number(int number, const std::vector<variable>& inputs
   int slot = s.base;
   for (const variable& v : inputs) push(v, ++slot);
   if (output_room_ >= 0) s.limit = s.next_free + output_room_;
+  s.refused_read = refused_read_;
+  refused_read_ = 0;
 
   detail::word_at(host_stack_record, detail::kStackTopByte) = slot;
   detail::word_at(host_call_record, detail::kFunctionNumberByte) = number;

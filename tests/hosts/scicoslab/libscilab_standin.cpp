@@ -60,6 +60,8 @@ int refuse(const std::string& why) {
 
 bool is_letter(const char* type, unsigned long length, char letter) { return length == 1 && type[0] == letter; }
 
+std::string refused_read(int position) { return "argument " + std::to_string(position) + ": refused"; }
+
 detail::slot_variable* at_position(int position) {
   auto& slots = detail::current().slots;
   auto it = slots.find(detail::current().base + position);
@@ -112,6 +114,7 @@ int host_check_outputs(char* name, int* minimum, int* maximum, unsigned long nam
 int host_get_arg(int* position, const char* type, int* rows, int* cols, void* out, unsigned long type_length) {
   detail::slot_variable* v = at_position(*position);
   if (!v) return refuse("argument " + std::to_string(*position) + " missing");
+  if (*position == detail::current().refused_read) return refuse(refused_read(*position));
   std::string wrong = "argument " + std::to_string(*position) + ": wrong type";
   if (is_letter(type, type_length, 'p')) {
     if (v->kind != variable::pointer) return refuse(wrong);
@@ -151,6 +154,7 @@ int host_get_double_arg(int* position, const char* type, int* is_complex, int* r
                         int* im_index, unsigned long type_length) {
   detail::slot_variable* v = at_position(*position);
   if (!v) return refuse("argument " + std::to_string(*position) + " missing");
+  if (*position == detail::current().refused_read) return refuse(refused_read(*position));
   if (!is_letter(type, type_length, 'd') || (v->kind != variable::real && v->kind != variable::complex))
     return refuse("argument " + std::to_string(*position) + ": wrong type");
   *is_complex = v->kind == variable::complex ? 1 : 0;

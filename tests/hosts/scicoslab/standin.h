@@ -49,6 +49,7 @@ struct session {
   int outputs = 0;
   int next_free = 1;                   // next free double index
   int limit = 0;                       // first double index not available; 0: the whole stack
+  int refused_read = 0;                // position whose read is refused; 0: none
   outcome* out = nullptr;
 };
 
