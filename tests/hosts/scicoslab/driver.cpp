@@ -75,20 +75,20 @@ void push(const variable& v, int slot) {
     case variable::real:
     case variable::complex:
       s.re_index = detail::allocate_doubles(static_cast<int>(v.kind == variable::complex ? 2 * n : n));
-      for (std::size_t k = 0; k < n; ++k) *host_stack_double(s.re_index + static_cast<int>(k)) = v.re.at(k);
+      for (std::size_t k = 0; k < n; ++k) *detail::double_at(s.re_index + static_cast<int>(k)) = v.re.at(k);
       if (v.kind == variable::complex) {
         s.im_index = s.re_index + static_cast<int>(n);
-        for (std::size_t k = 0; k < n; ++k) *host_stack_double(s.im_index + static_cast<int>(k)) = v.im.at(k);
+        for (std::size_t k = 0; k < n; ++k) *detail::double_at(s.im_index + static_cast<int>(k)) = v.im.at(k);
       }
       break;
     case variable::boolean:
     case variable::integer:
       s.int_index = detail::allocate_ints(static_cast<int>(n));
-      for (std::size_t k = 0; k < n; ++k) host_stack_int(s.int_index)[k] = v.ints.at(k);
+      for (std::size_t k = 0; k < n; ++k) detail::int_at(s.int_index)[k] = v.ints.at(k);
       break;
     case variable::pointer:
       s.re_index = detail::allocate_doubles(1);
-      *host_stack_double(s.re_index) = v.number;
+      *detail::double_at(s.re_index) = v.number;
       break;
     case variable::text:
       s.chars = v.chars;
@@ -107,15 +107,15 @@ variable pull(const detail::slot_variable& s) {
   switch (s.kind) {
     case variable::real:
     case variable::complex:
-      v.re.assign(host_stack_double(s.re_index), host_stack_double(s.re_index) + n);
-      if (s.kind == variable::complex) v.im.assign(host_stack_double(s.im_index), host_stack_double(s.im_index) + n);
+      v.re.assign(detail::double_at(s.re_index), detail::double_at(s.re_index) + n);
+      if (s.kind == variable::complex) v.im.assign(detail::double_at(s.im_index), detail::double_at(s.im_index) + n);
       break;
     case variable::boolean:
     case variable::integer:
-      v.ints.assign(host_stack_int(s.int_index), host_stack_int(s.int_index) + n);
+      v.ints.assign(detail::int_at(s.int_index), detail::int_at(s.int_index) + n);
       break;
     case variable::pointer:
-      v.number = *host_stack_double(s.re_index);
+      v.number = *detail::double_at(s.re_index);
       break;
     case variable::text:
       v.chars = s.chars;
@@ -173,16 +173,18 @@ outcome interpreter::call_number(int number, const std::vector<variable>& inputs
   int slot = s.base;
   for (const variable& v : inputs) push(v, ++slot);
   if (output_room_ >= 0) s.limit = s.next_free + output_room_;
+  s.refused_read = refused_read_;
+  refused_read_ = 0;
 
-  host_word(host_stack_record, HOST_STACK_TOP_BYTE) = slot;
-  host_word(host_call_record, HOST_CALL_FUNCTION_BYTE) = number;
-  host_word(host_call_record, HOST_CALL_INPUTS_BYTE) = input_count;
-  host_word(host_output_slots, HOST_OUTPUT_SLOT_BYTE) = 0;
+  detail::word_at(host_stack_record, detail::kStackTopByte) = slot;
+  detail::word_at(host_call_record, detail::kFunctionNumberByte) = number;
+  detail::word_at(host_call_record, detail::kInputCountByte) = input_count;
+  detail::word_at(host_output_slots, detail::kOutputSlotByte) = 0;
 
   out.printed = capture_stdout([&] { out.entry_returned = gate_(); });
 
-  out.inputs_left = host_word(host_call_record, HOST_CALL_INPUTS_BYTE);
-  out.output_position = host_word(host_output_slots, HOST_OUTPUT_SLOT_BYTE);
+  out.inputs_left = detail::word_at(host_call_record, detail::kInputCountByte);
+  out.output_position = detail::word_at(host_output_slots, detail::kOutputSlotByte);
   if (out.output_position != 0) {
     auto it = s.slots.find(s.base + out.output_position);
     if (it != s.slots.end()) out.output = pull(it->second);

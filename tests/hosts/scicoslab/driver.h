@@ -64,10 +64,14 @@ class SCICOSLAB_HOST_API interpreter {
 
   // Room left on the stack for a call's outputs, in doubles; negative: unlimited.
   void set_output_room(int doubles) { output_room_ = doubles; }
+  // The next call's read of the argument at this position is refused, as the host refuses
+  // an argument it cannot hand over.
+  void refuse_next_read(int position) { refused_read_ = position; }
 
  private:
   int (*gate_)() = nullptr;
   int output_room_ = -1;
+  int refused_read_ = 0;
 };
 
 }  // namespace scicoslab_host

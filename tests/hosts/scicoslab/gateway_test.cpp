@@ -164,6 +164,26 @@ TEST(ScicosLabGateway, RefusedReadReturnsAtOnce) {
   }
 }
 
+// The data argument is read by its kind; a read the host refuses ends the call there, the
+// function returning 0 without a guarded call (which would report the null handle).
+TEST(ScicosLabGateway, RefusedDataReadReturnsAtOnce) {
+  const variable kinds[] = {row({1, 2}), variable::complex_matrix(1, 1, {1}, {2}), bits({1, 0}),
+                            variable::integer_matrix(1, 2, {1, 2})};
+  for (const char* script : {"sci_set", "sci_proc"}) {
+    for (const variable& x : kinds) {
+      SCOPED_TRACE(std::string(script) + " with a data argument of kind " + std::to_string(x.kind));
+      const variable second = std::string(script) == "sci_set" ? code(SCI_TAPS) : bits({1});
+      host().refuse_next_read(3);
+      outcome r = host().call(script, {null_handle(), second, x});
+      EXPECT_EQ(r.refusal, "argument 3: refused");
+      EXPECT_EQ(r.errors_raised, 0);
+      EXPECT_EQ(r.printed, "");
+      EXPECT_EQ(r.console, "");
+      expect_nothing_left(r);
+    }
+  }
+}
+
 TEST(ScicosLabGateway, FailedGuardedCallRaisesHostErrorWithTheLayerCode) {
   struct failure_case {
     const char* script;

@@ -14,7 +14,7 @@ using scicoslab_host::variable;
 namespace detail = scicoslab_host::detail;
 
 alignas(8) double host_stack[detail::kStackDoubles];
-std::int32_t host_output_slots[HOST_OUTPUT_SLOT_BYTE / 4 + 4];
+std::int32_t host_output_slots[detail::kOutputSlotByte / 4 + 4];
 std::int32_t host_call_record[16];
 std::int32_t host_stack_record[4];
 
@@ -60,6 +60,8 @@ int refuse(const std::string& why) {
 
 bool is_letter(const char* type, unsigned long length, char letter) { return length == 1 && type[0] == letter; }
 
+std::string refused_read(int position) { return "argument " + std::to_string(position) + ": refused"; }
+
 detail::slot_variable* at_position(int position) {
   auto& slots = detail::current().slots;
   auto it = slots.find(detail::current().base + position);
@@ -69,11 +71,11 @@ detail::slot_variable* at_position(int position) {
 int type_number(variable::kind_t kind) {
   switch (kind) {
     case variable::real:
-    case variable::complex: return HOST_TYPE_DOUBLE;
-    case variable::boolean: return HOST_TYPE_BOOLEAN;
-    case variable::integer: return HOST_TYPE_INTEGER;
-    case variable::text: return 10;
-    case variable::pointer: return 128;
+    case variable::complex: return detail::kTypeDouble;
+    case variable::boolean: return detail::kTypeBoolean;
+    case variable::integer: return detail::kTypeInteger;
+    case variable::text: return detail::kTypeString;
+    case variable::pointer: return detail::kTypePointer;
   }
   return 0;
 }
@@ -87,9 +89,9 @@ int check_count(const char* name, unsigned long length, int count, int minimum, 
 // "i" on a real matrix: the interpreter converts the elements to ints in place.
 bool convert_to_ints(detail::slot_variable& v) {
   int n = v.rows * v.cols;
-  std::int32_t* ints = host_stack_int(2 * (v.re_index - 1) + 1);
+  std::int32_t* ints = detail::int_at(2 * (v.re_index - 1) + 1);
   for (int k = 0; k < n; ++k) {
-    double x = *host_stack_double(v.re_index + k);
+    double x = *detail::double_at(v.re_index + k);
     if (!(std::fabs(x) < 2147483648.0)) return false;
     ints[k] = static_cast<std::int32_t>(x);
   }
@@ -101,7 +103,7 @@ bool convert_to_ints(detail::slot_variable& v) {
 }  // namespace
 
 int host_check_inputs(char* name, int* minimum, int* maximum, unsigned long name_length) {
-  return check_count(name, name_length, host_word(host_call_record, HOST_CALL_INPUTS_BYTE), *minimum, *maximum,
+  return check_count(name, name_length, detail::word_at(host_call_record, detail::kInputCountByte), *minimum, *maximum,
                      "input");
 }
 
@@ -112,6 +114,7 @@ int host_check_outputs(char* name, int* minimum, int* maximum, unsigned long nam
 int host_get_arg(int* position, const char* type, int* rows, int* cols, void* out, unsigned long type_length) {
   detail::slot_variable* v = at_position(*position);
   if (!v) return refuse("argument " + std::to_string(*position) + " missing");
+  if (*position == detail::current().refused_read) return refuse(refused_read(*position));
   std::string wrong = "argument " + std::to_string(*position) + ": wrong type";
   if (is_letter(type, type_length, 'p')) {
     if (v->kind != variable::pointer) return refuse(wrong);
@@ -141,7 +144,7 @@ int host_get_arg(int* position, const char* type, int* rows, int* cols, void* ou
     auto* d = static_cast<host_int_descriptor*>(out);
     std::int32_t fields[4] = {v->rows, v->cols, 4, v->int_index};
     std::memcpy(d->other_fields, fields, sizeof fields);
-    d->elements = host_stack_int(v->int_index);
+    d->elements = detail::int_at(v->int_index);
     return 1;
   }
   return refuse("unknown type letter");
@@ -151,6 +154,7 @@ int host_get_double_arg(int* position, const char* type, int* is_complex, int* r
                         int* im_index, unsigned long type_length) {
   detail::slot_variable* v = at_position(*position);
   if (!v) return refuse("argument " + std::to_string(*position) + " missing");
+  if (*position == detail::current().refused_read) return refuse(refused_read(*position));
   if (!is_letter(type, type_length, 'd') || (v->kind != variable::real && v->kind != variable::complex))
     return refuse("argument " + std::to_string(*position) + ": wrong type");
   *is_complex = v->kind == variable::complex ? 1 : 0;
@@ -208,7 +212,7 @@ int host_create_handle(int* position, const char* type, int* rows, int* cols, vo
   v.rows = v.cols = 1;
   v.re_index = detail::allocate_doubles(1);
   if (!v.re_index) return refuse("stack full");
-  *host_stack_double(v.re_index) = static_cast<double>(reinterpret_cast<std::uintptr_t>(pointer));
+  *detail::double_at(v.re_index) = static_cast<double>(reinterpret_cast<std::uintptr_t>(pointer));
   detail::current().slots[detail::current().base + *position] = v;
   return 1;
 }
