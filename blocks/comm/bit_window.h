@@ -15,8 +15,6 @@ namespace SIM {
 // and the register is always one contiguous run of bytes.
 class bit_window {
  public:
-  bit_window() = default;
-
   // n zero bits. A refused allocation throws before anything else happens.
   static bit_window zeros(int n) {
     bit_window w;

@@ -204,7 +204,7 @@ TEST(Lsr, ChunksEqualOneCall) {
 TEST(Lsr, LongStreamsMatchTheDelayLine) {
   const struct {
     int l, w;
-  } shapes[] = {{16, 1}, {9, 3}, {7, 2}, {5, 5}, {40, 13}};
+  } shapes[] = {{16, 1}, {9, 3}, {7, 2}, {5, 5}, {40, 13}, {1, 1}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(std::to_string(shape.l) + "/" + std::to_string(shape.w));
     const int l = shape.l, w = shape.w, n = 6000 / w;
