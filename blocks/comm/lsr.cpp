@@ -37,9 +37,8 @@ lsr::length_change lsr::make_length(int l) {
   // IT++'s checked resize refuses this; Debian's build would quietly leave an empty register.
   if (l < 0) raise_itpp_error("Vec::set_size(): New size must not be negative");
   length_change c;
-  claim_elements(l);
+  c.reset_state = zero_bits(l);  // first: it is refused past the allocation limit
   c.memory = bit_window::zeros(l);
-  c.reset_state = zero_bits(l);
   return c;
 }
 
