@@ -276,6 +276,17 @@ TEST(Bert, CompletingTheFillClearsTheCurrentCounts) {
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("1 2"));
 }
 
+// SCI_CLEAR_CNT clears the current counts as well as the accumulated ones, errors included.
+TEST(Bert, ClearCountsClearsCurrentAndAccumulated) {
+  block b(SCI_BLOCK_BERT);
+  configure(b, 4, 2, 3);
+  b.set(SCI_FSM, 4);
+  run(b, itpp::bmat("1 1"));  // the first symbol of degree 3 is 0 1: one error
+  b.exec(SCI_CLEAR_CNT);
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("0 0"));
+}
+
 // A fresh tester starts with no counts and an empty fill.
 TEST(Bert, FreshCountsStartAtZero) {
   block b(SCI_BLOCK_BERT);
