@@ -5,6 +5,8 @@
 
 namespace SIM {
 
+using SCI::bit_bytes;
+
 // The three models change together or not at all: every check and allocation comes first.
 void bert::set_symbol_size(int w) {
   lsrx.check_symbol_size(w);
@@ -21,6 +23,8 @@ void bert::set_length(int l) {
   lsr::length_change x = lsr::make_length(l), y = lsr::make_length(l);
   lsrx.adopt_length(x);
   lsry.adopt_length(y);
+  distance = 0;  // both all zeros
+  distance_known = true;
 }
 
 void bert::set_threshold(const itpp::ivec& t) {
@@ -98,23 +102,42 @@ void bert::clear_cnt() {
   acc_errors = 0;
 }
 
+void bert::receive(const unsigned char* r, int stride) {
+  distance_known = false;
+  lsrx.shift_bits(r, stride);
+}
+
 void bert::generate() {
   generator.clock();
   generator.output_row(generated);
-  lsry.shift_in(generated);
+  lsry.shift_bits(bit_bytes(generated._data()), 1);
+}
+
+int bert::receive_and_generate(const unsigned char* r, int stride) {
+  const bool known = distance_known;
+  receive(r, stride);
+  generate();
+  const int e = symbol_errors(r, stride);
+  // The same W positions entered both registers and the same W left both.
+  if (known) {
+    distance += e - differing_bits(lsrx.output_bits(), lsry.output_bits(), symbol_size);
+    distance_known = true;
+  }
+  return e;
 }
 
 void bert::window_distance() {
-  const itpp::bvec& a = lsrx.state();
-  const itpp::bvec& b = lsry.state();
-  int d = 0;
-  for (int k = 0; k < a.size(); ++k) d += a(k) != b(k);
-  metrics = d;
+  if (!distance_known) {
+    distance = differing_bits(lsrx.state_bits(), lsry.state_bits(), lsrx.get_length());
+    distance_known = true;
+  }
+  metrics = distance;
 }
 
-int bert::symbol_errors(const itpp::bmat& x, int i) const {
+int bert::symbol_errors(const unsigned char* r, int stride) const {
+  const unsigned char* g = bit_bytes(generated._data());
   int e = 0;
-  for (int k = 0; k < symbol_size; ++k) e += x(i, k) != generated(k);
+  for (int k = 0; k < symbol_size; ++k) e += r[static_cast<std::ptrdiff_t>(k) * stride] != g[k];
   return e;
 }
 
@@ -122,7 +145,7 @@ void bert::require_thresholds() const {
   if (!thr_set) throw sim_exception(" bert::process - thresholds not set ");
 }
 
-void bert::step(const itpp::bmat& x, int i) {
+void bert::step(const unsigned char* r, int stride) {
   const int w = symbol_size;
   const int l = lsrx.get_length();
   switch (fsm) {
@@ -132,14 +155,14 @@ void bert::step(const itpp::bmat& x, int i) {
       metrics = -1;
       break;
     case synchronising: {
-      receive(x, i);
+      receive(r, stride);
       sync_count += w;
       metrics = -1;
       const int m = generator.get_length();
       if (sync_count >= m) {
         // Taking m bits of a shorter register would read outside it.
         if (m > l) raise_itpp_error("Vec::left(): index out of range");
-        generator.load_state(lsrx.state().left(m));
+        generator.load_bits(lsrx.state_bits());
         fill_count = 0;
         sync_count = 0;
         fsm = filling;
@@ -149,8 +172,7 @@ void bert::step(const itpp::bmat& x, int i) {
     case filling:
       // Checked before the clock acts, so a refused clock leaves no trace.
       if (fill_count + w >= l) require_thresholds();
-      receive(x, i);
-      generate();
+      receive_and_generate(r, stride);
       fill_count += w;
       if (fill_count >= l) {
         fill_count = 0;
@@ -165,18 +187,15 @@ void bert::step(const itpp::bmat& x, int i) {
       break;
     case checking:
       require_thresholds();
-      receive(x, i);
-      generate();
+      receive_and_generate(r, stride);
       window_distance();
       if (metrics > thr[2]) fsm = synchronising;
       else if (metrics <= thr[0]) fsm = counting;
       break;
     case counting: {
       require_thresholds();
-      receive(x, i);
-      generate();
+      const int e = receive_and_generate(r, stride);
       window_distance();
-      const int e = symbol_errors(x, i);
       add_saturating(cnt_bits, w);
       add_saturating(cnt_errors, e);
       add_saturating(acc_bits, w);
@@ -198,8 +217,12 @@ itpp::ivec bert::process(const itpp::bvec& ce, const itpp::bmat& x) {
   if (x.rows() != ce.size()) throw sim_exception(" bert::process - x.rows() != ce.length() ", x.rows() - ce.size());
   // Only a disabled clock before any enabled one can meet the held output without value.
   if (output == no_output && ce.size() > 0 && ce(0) == itpp::bin(0)) throw sim_exception(" bert::process - output not set ");
+  register_sync sync(generator);
+  // Row i of the column-major x: its W bits are x.rows() bytes apart.
+  const unsigned char* in = bit_bytes(x._data());
+  const int stride = x.rows();
   return SCI::run_clocked(ce, output, [&](int i) {
-    step(x, i);
+    step(in + i, stride);
     return fsm;
   });
 }

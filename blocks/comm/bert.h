@@ -46,11 +46,13 @@ class bert {
   static constexpr int no_adr = -1;            // valid addresses are 0 ... 2
 
   static void add_saturating(int& count, int n);
-  void step(const itpp::bmat& x, int i);
-  void receive(const itpp::bmat& x, int i) { lsrx.shift_row(x, i); }
+  void step(const unsigned char* r, int stride);
+  void receive(const unsigned char* r, int stride);
+  // Receive and Generate of one clock; returns the symbol errors.
+  int receive_and_generate(const unsigned char* r, int stride);
   void generate();
   void window_distance();
-  int symbol_errors(const itpp::bmat& x, int i) const;
+  int symbol_errors(const unsigned char* r, int stride) const;
   void require_thresholds() const;
 
   int fsm = idle;
@@ -75,6 +77,11 @@ class bert {
   int symbol_size = no_symbol_size;
   int adr = no_adr;
   itpp::bvec generated;  // the generated row of the current clock
+  // The distance between the two registers, kept up to date across the clocks that shift both
+  // (W bits in, W out) instead of comparing L bits every clock; unknown after a clock that
+  // shifts only the received bits, and then counted once in full.
+  int distance = 0;
+  bool distance_known = true;
 };
 
 }  // namespace SIM

@@ -1,9 +1,11 @@
 #include "blocks/comm/lsr.h"
 
 #include "blocks/comm/bit_storage.h"
-#include "framework/wrapper_support.h"
+#include "framework/array_copy.h"
 
 namespace SIM {
+
+using SCI::bit_bytes;
 
 int lsr::width(const char* msg) const {
   if (symbol_size == 0) throw sim_exception(msg);
@@ -12,44 +14,36 @@ int lsr::width(const char* msg) const {
 
 int lsr::get_symbol_size() const { return width("lsr.get_symbol_size - symbol_size not set"); }
 
-void lsr::make_room() {
+const unsigned char* lsr::output_bits() const { return bit_bytes(output._data()); }
+
+void lsr::shift_bits(const unsigned char* in, int stride) {
   const int l = memory.size();
   const int w = symbol_size;
   // Possible after the register was shortened below W; IT++ itself would read outside it.
   if (w > l) raise_itpp_error("Vec::right(): index out of range");
-  output.set_size(w);
-  for (int k = 0; k < w; ++k) output(k) = memory(l - w + k);
-  for (int j = l - 1; j >= w; --j) memory(j) = memory(j - w);
+  std::memcpy(bit_bytes(output._data()), memory.bits() + (l - w), static_cast<std::size_t>(w));
+  unsigned char* front = memory.open_front(w);
+  for (int k = 0; k < w; ++k) front[k] = in[static_cast<std::ptrdiff_t>(k) * stride];
 }
 
 itpp::bvec lsr::shift(const itpp::bvec& bvin) {
   const int w = width("lsr::shift - symbol_size not set");
   if (bvin.size() != w) raise_itpp_error("Vec::shift_right(): wrong size of input vector");
-  shift_in(bvin);
+  shift_bits(bit_bytes(bvin._data()), 1);
   return output;
-}
-
-void lsr::shift_in(const itpp::bvec& in) {
-  make_room();
-  for (int k = 0; k < symbol_size; ++k) memory(k) = in(k);
-}
-
-void lsr::shift_row(const itpp::bmat& x, int row) {
-  make_room();
-  for (int k = 0; k < symbol_size; ++k) memory(k) = x(row, k);
 }
 
 lsr::length_change lsr::make_length(int l) {
   // IT++'s checked resize refuses this; Debian's build would quietly leave an empty register.
   if (l < 0) raise_itpp_error("Vec::set_size(): New size must not be negative");
   length_change c;
-  c.memory = zero_bits(l);
-  c.reset_state = zero_bits(l);
+  c.reset_state = zero_bits(l);  // first: it is refused past the allocation limit
+  c.memory = bit_window::zeros(l);
   return c;
 }
 
 void lsr::adopt_length(length_change& c) noexcept {
-  swap_storage(memory, c.memory);
+  memory.swap(c.memory);
   swap_storage(reset_state, c.reset_state);
 }
 
@@ -85,7 +79,16 @@ void lsr::set_output(const itpp::bvec& v) {
 
 void lsr::set_state(const itpp::bvec& v) {
   if (v.size() != memory.size()) throw sim_exception("lsr.set_state  state.size() != memory.size() ", v.size());
-  memory = v;
+  memory.assign(bit_bytes(v._data()));
+}
+
+// The reset state always has the register's length.
+void lsr::reset() { memory.assign(bit_bytes(reset_state._data())); }
+
+itpp::bvec lsr::get_state() const {
+  itpp::bvec s;
+  SCI::assign_elements(s, reinterpret_cast<const itpp::bin*>(memory.bits()), memory.size());
+  return s;
 }
 
 itpp::bmat lsr::process(const itpp::bvec& ce, const itpp::bmat& x) {
@@ -94,10 +97,19 @@ itpp::bmat lsr::process(const itpp::bvec& ce, const itpp::bmat& x) {
   if (ce.size() == 0) return itpp::bmat();
   const int w = width("lsr::process - symbol_size not set");
   if (x.cols() != w) throw sim_exception("lsr::process - x.cols <> symbol_size", x.cols());
-  return SCI::run_clocked_rows(ce, w, output, [&](int i) -> const itpp::bvec& {
-    shift_row(x, i);
-    return output;
-  });
+  const int n = ce.size();
+  itpp::bmat y;
+  SCI::size_for_overwrite(y, n, w);
+  // Matrices are column-major: element (i, k) of an n-row matrix is at i + k n.
+  const unsigned char* clock = bit_bytes(ce._data());
+  const unsigned char* in = bit_bytes(x._data());
+  unsigned char* out = bit_bytes(y._data());
+  const unsigned char* held = bit_bytes(output._data());
+  for (int i = 0; i < n; ++i) {
+    if (clock[i]) shift_bits(in + i, n);
+    for (int k = 0; k < w; ++k) out[i + static_cast<std::ptrdiff_t>(k) * n] = held[k];
+  }
+  return y;
 }
 
 }  // namespace SIM

@@ -3,6 +3,7 @@
 
 #include <itpp/itbase.h>
 
+#include "blocks/comm/bit_window.h"
 #include "framework/errors.h"
 
 namespace SIM {
@@ -12,10 +13,9 @@ class lsr {
  public:
   // Shifts bvin (W bits) in at the front and returns the W bits that fall out at the end.
   itpp::bvec shift(const itpp::bvec& bvin);
-  // The same without a copy: the fallen bits stay in the held output. in has W bits.
-  void shift_in(const itpp::bvec& in);
-  // The same for row `row` of x, which has W columns.
-  void shift_row(const itpp::bmat& x, int row);
+  // The same without a copy: W bits read at in, stride bytes apart (a matrix row), go in;
+  // the bits that fall out become the held output.
+  void shift_bits(const unsigned char* in, int stride);
 
   void set_length(int l);
   void set_symbol_size(int w);
@@ -24,7 +24,8 @@ class lsr {
   // nothing: what may fail (a check, an allocation) first, then taking the new storage (the
   // old one is left in its place).
   struct length_change {
-    itpp::bvec memory, reset_state;
+    bit_window memory;
+    itpp::bvec reset_state;
   };
   static length_change make_length(int l);
   void adopt_length(length_change& c) noexcept;
@@ -33,10 +34,13 @@ class lsr {
   void set_reset_state(const itpp::bvec& v);
   void set_output(const itpp::bvec& v);
   void set_state(const itpp::bvec& v);
-  void reset() { memory = reset_state; }
+  void reset();
 
-  itpp::bvec get_state() const { return memory; }
-  const itpp::bvec& state() const { return memory; }
+  itpp::bvec get_state() const;
+  // The register in place: L bytes, the newest symbol first.
+  const unsigned char* state_bits() const { return memory.bits(); }
+  // The held output in place: W bytes.
+  const unsigned char* output_bits() const;
   itpp::bvec get_reset_state() const { return reset_state; }
   itpp::bvec get_output() const { return output; }
   int get_length() const { return memory.size(); }
@@ -47,13 +51,11 @@ class lsr {
  private:
   // W, refusing a use before it was first set.
   int width(const char* msg) const;
-  // Moves the last W bits into the held output and opens W bits at the front.
-  void make_room();
 
   itpp::bvec output;
   itpp::bvec reset_state;
   int symbol_size = 0;  // 0: not set yet (valid sizes are >= 1)
-  itpp::bvec memory;
+  bit_window memory;
 };
 
 }  // namespace SIM

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -275,6 +276,17 @@ TEST(Bert, CompletingTheFillClearsTheCurrentCounts) {
   EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("1 2"));
 }
 
+// SCI_CLEAR_CNT clears the current counts as well as the accumulated ones, errors included.
+TEST(Bert, ClearCountsClearsCurrentAndAccumulated) {
+  block b(SCI_BLOCK_BERT);
+  configure(b, 4, 2, 3);
+  b.set(SCI_FSM, 4);
+  run(b, itpp::bmat("1 1"));  // the first symbol of degree 3 is 0 1: one error
+  b.exec(SCI_CLEAR_CNT);
+  EXPECT_EQ(counts(b, SCI_CNT), itpp::ivec("0 0"));
+  EXPECT_EQ(counts(b, SCI_ACC_CNT), itpp::ivec("0 0"));
+}
+
 // A fresh tester starts with no counts and an empty fill.
 TEST(Bert, FreshCountsStartAtZero) {
   block b(SCI_BLOCK_BERT);
@@ -421,6 +433,41 @@ TEST(Bert, ChunksEqualOneCall) {
         SCI_BLOCK_BERT, n, seed, [](block& b) { configure(b, 10, 2, 5, "1 2 4"); },
         [&](block& b, int from, int to) { return b.proc(stream_checks::slice(ce, from, to), rows_of(x, from, to)); },
         {SCI_ACC_CNT, SCI_CNT, SCI_METRICS, SCI_FSM, SCI_OUTPUT}, VAR_IVEC);
+}
+
+// Over a long stream with scattered errors and bursts that force new synchronisations, every
+// distance the tester decides on is the count of differing bits between the window of received
+// bits (which must hold the last L received, newest symbol first) and the window of generated
+// bits, as read from them after that clock.
+TEST(Bert, MetricIsTheDistanceOfTheTwoWindows) {
+  const int l = 10, w = 2, n = 1500;
+  itpp::bmat x = prbs_stream(5, w, n);
+  const itpp::bvec noise = test_host::random_bits(n * w, 41, 0.02);
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < w; ++k) x(i, k) ^= noise(w * i + k);
+    if (i % 300 >= 200 && i % 300 < 206) x(i, 0) ^= itpp::bin(1);  // a burst every 300 clocks
+  }
+  block b(SCI_BLOCK_BERT);
+  configure(b, l, w, 5, "1 2 4");
+  std::vector<int> seen(5, 0);
+  int state = 1;
+  for (int i = 0; i < n; ++i) {
+    const int next = run(b, rows_of(x, i, i + 1))(0);
+    ++seen[next];
+    b.set(SCI_ADR, 0);
+    const itpp::bvec received = b.get(SCI_STATE)->get_bvec();
+    for (int j = 0; j < l && i - j / w >= 0; ++j) ASSERT_EQ(received(j), x(i - j / w, j % w)) << "clock " << i;
+    const bool decided = state == 3 || state == 4 || (state == 2 && next != 2);
+    if (decided) {
+      b.set(SCI_ADR, 1);
+      const itpp::bvec generated = b.get(SCI_STATE)->get_bvec();
+      int d = 0;
+      for (int j = 0; j < l; ++j) d += received(j) != generated(j);
+      ASSERT_EQ(b.get(SCI_METRICS)->get_int(), d) << "clock " << i;
+    }
+    state = next;
+  }
+  for (int s : {1, 2, 3, 4}) EXPECT_GT(seen[s], 0) << "state " << s << " never reached";
 }
 
 TEST(Bert, UnknownCodesCarryTheCode) {

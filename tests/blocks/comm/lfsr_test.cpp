@@ -251,6 +251,69 @@ TEST(Lfsr, HugeResultIsRefusedFirst) {
   expect_sim([&] { m.generate(itpp::ones_b(2048)); }, "lfsr::generate - ce.size * symbol_size > 2^31-1", 2048);
 }
 
+// The bits, held output and register against IT++'s own LFSR clocked one bit at a time, for
+// polynomials of every shape: element 0 of no account, taps next to each other, a register
+// longer than a machine word. Thousands of bits, in calls of several sizes, with a register
+// load between them; the model's IT++ register must read right after every call.
+TEST(Lfsr, MatchesItppShiftByShift) {
+  itpp::bvec long_poly = itpp::zeros_b(71);
+  for (int k : {0, 1, 7, 64, 69, 70}) long_poly(k) = 1;
+  const struct {
+    const char* what;
+    itpp::bvec poly;
+    int w;
+    bool reversed;
+  } cases[] = {
+      {"degree 3, element 0 cleared", itpp::bvec("0 0 1 1"), 1, true},
+      {"neighbouring taps", itpp::bvec("1 1 1 0 1"), 3, false},
+      {"degree 70", long_poly, 5, true},
+      {"one tap", itpp::bvec("1 0 0 0 0 1"), 2, false},
+      {"no tap", itpp::bvec("1 0 0 0"), 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int w = c.w, n = 4000 / w;
+    const itpp::bvec ce = test_host::random_bits(n, 31, 0.9);
+    SIM::lfsr m;
+    m.set_poly(c.poly);
+    m.set_symbol_size(w);
+    m.set_reverse_flag(c.reversed);
+    itpp::LFSR reference;
+    reference.set_connections(c.poly);
+    reference.set_state(m.LFSR::get_state());
+    itpp::bvec held = itpp::zeros_b(w);
+    const int cuts[] = {0, 1, n / 4, n / 2, n};
+    for (int piece = 0; piece + 1 < 5; ++piece) {
+      const int from = cuts[piece], to = cuts[piece + 1];
+      if (piece == 2) {
+        const itpp::bvec loaded = test_host::random_bits(m.get_length(), 32);
+        m.load_state(loaded);
+        reference.set_state(loaded);
+      }
+      const itpp::bmat y = m.generate(stream_checks::slice(ce, from, to));
+      for (int i = from; i < to; ++i) {
+        if (ce(i) == itpp::bin(1))
+          for (int k = 0; k < w; ++k) held(k) = reference.shift();
+        for (int k = 0; k < w; ++k)
+          ASSERT_EQ(y(i - from, k), held(c.reversed ? w - 1 - k : k)) << "clock " << i << " column " << k;
+      }
+      EXPECT_EQ(m.LFSR::get_state(), reference.get_state()) << "after clock " << to;
+      EXPECT_EQ(m.get_output(), held);
+    }
+  }
+}
+
+// Before a polynomial the register is empty: IT++ gives 0 bits and has nothing to move.
+TEST(Lfsr, NoPolynomialGivesZeros) {
+  block b(SCI_BLOCK_LFSR);
+  b.set(SCI_SYMBOL_SIZE, 3);
+  EXPECT_EQ(gen(b, itpp::bvec("1 0 1")), itpp::bmat("0 0 0; 0 0 0; 0 0 0"));
+  EXPECT_EQ(b.get(SCI_LENGTH)->get_int(), 0);
+  EXPECT_EQ(b.get(SCI_STATE)->get_bvec().size(), 0);
+  b.set(SCI_PRBS, 3);
+  EXPECT_EQ(gen(b, itpp::bvec("1")), itpp::bmat("1 1 0"));  // s(n) = s(n-2) + s(n-3) gives 0 1 1, reversed
+}
+
 TEST(Lfsr, UnknownCodes) {
   expect_unknown_codes(SCI_BLOCK_LFSR, "sci_lfsr", {SCI_TYPE, SCI_LENGTH, 6, 49}, {SCI_PRBS, 6, 49}, {2, 3, 0});
   block b(SCI_BLOCK_LFSR);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "blocks/comm/lsr.h"
 #include "tests/blocks/comm/bit_blocks_support.h"
@@ -193,6 +195,56 @@ TEST(Lsr, ChunksEqualOneCall) {
           return b.proc(stream_checks::slice(ce, from, to), rows_of(x, from, to));
         },
         {SCI_STATE, SCI_OUTPUT}, VAR_BMAT);
+}
+
+// Thousands of bits through registers of several shapes against the delay line written out:
+// memory := input followed by memory(0 ... L-W-1), output := memory(L-W ... L-1). The stream
+// is long enough for the register storage to wrap many times over, and state loads and resets
+// land between calls.
+TEST(Lsr, LongStreamsMatchTheDelayLine) {
+  const struct {
+    int l, w;
+  } shapes[] = {{16, 1}, {9, 3}, {7, 2}, {5, 5}, {40, 13}, {1, 1}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.l) + "/" + std::to_string(shape.w));
+    const int l = shape.l, w = shape.w, n = 6000 / w;
+    const itpp::bvec ce = test_host::random_bits(n, 21, 0.8);
+    const itpp::bvec bits = test_host::random_bits(n * w, 22);
+    itpp::bmat x(n, w);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < w; ++k) x(i, k) = bits(w * i + k);
+
+    std::vector<int> memory(l, 0), held(w, 0);
+    block b(SCI_BLOCK_LSR);
+    configure(b, l, w);
+    const itpp::bvec loaded = test_host::random_bits(l, 23);
+    b.set(SCI_RESET_STATE, test_host::random_bits(l, 24));
+    const int cuts[] = {0, n / 3, n / 2, 2 * n / 3, n};
+    for (int c = 0; c + 1 < 5; ++c) {
+      const int from = cuts[c], to = cuts[c + 1];
+      if (c == 1) {
+        b.set(SCI_STATE, loaded);
+        for (int k = 0; k < l; ++k) memory[k] = loaded(k);
+      }
+      if (c == 2) {
+        b.exec(SCI_RESET);
+        const itpp::bvec rs = b.get(SCI_RESET_STATE)->get_bvec();
+        for (int k = 0; k < l; ++k) memory[k] = rs(k);
+      }
+      const itpp::bmat y = proc(b, stream_checks::slice(ce, from, to), rows_of(x, from, to));
+      for (int i = from; i < to; ++i) {
+        if (ce(i) == itpp::bin(1)) {
+          for (int k = 0; k < w; ++k) held[k] = memory[l - w + k];
+          for (int k = l - 1; k >= w; --k) memory[k] = memory[k - w];
+          for (int k = 0; k < w; ++k) memory[k] = x(i, k);
+        }
+        for (int k = 0; k < w; ++k) ASSERT_EQ(int(y(i - from, k)), held[k]) << "clock " << i << " bit " << k;
+      }
+      const itpp::bvec state = b.get(SCI_STATE)->get_bvec();
+      ASSERT_EQ(state.size(), l);
+      for (int k = 0; k < l; ++k) ASSERT_EQ(int(state(k)), memory[k]) << "after clock " << to << " element " << k;
+    }
+  }
 }
 
 TEST(Lsr, UnknownCodes) {
