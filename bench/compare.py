@@ -33,11 +33,22 @@ def best_time(fn, repeats=7):
     return best
 
 
+# numpy element type of each value code's family.
+DTYPES = {th.VAR_DOUBLE: np.float64, th.VAR_COMPLEX: np.complex128, th.VAR_INT: np.int32, th.VAR_BOOL: np.uint8}
+
+
 class Bench:
     def __init__(self, build_dir):
-        self.host = th.Host(th.find_library(build_dir))
+        self.host = th.Host(th.find_library(build_dir), allocator=self._allocate)
         self.lib = self.host.lib
         # Terse: the library prints a trace line per create and destroy.
+
+    def _allocate(self, y):
+        """Result buffers as a streaming host makes them: uninitialised, since the library
+        writes every element (numpy's own results are not zeroed first either)."""
+        buffer = np.empty(y.rows * y.cols, dtype=DTYPES[th.family(y.sci_type)])
+        self.host.allocations.append(th.Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer))
+        return buffer.ctypes.data
 
     def block(self, block_type, settings):
         h = self.host.create(block_type)

@@ -80,6 +80,32 @@ void swap_storage(itpp::Mat<T>& a, itpp::Mat<T>& b) {
   std::swap(a.*f::data_field, b.*f::data_field);
 }
 
+// A host's array lent to a container for one call instead of copied: the container reads it
+// through its data pointer and must give it back (end_loan) before it is destroyed or resized,
+// so IT++ never frees or reallocates memory it does not own. The container starts empty.
+template <class T>
+void lend_storage(itpp::Vec<T>& v, T* host, int n) {
+  using f = detail::vec_fields<T>;
+  v.*f::data_field = host;
+  v.*f::size_field = n;
+}
+template <class T>
+void lend_storage(itpp::Mat<T>& m, T* host, int rows, int cols) {
+  using f = detail::mat_fields<T>;
+  m.*f::data_field = host;
+  m.*f::size_field = rows * cols;
+  m.*f::rows_field = rows;
+  m.*f::cols_field = cols;
+}
+template <class T>
+void end_loan(itpp::Vec<T>& v) {
+  lend_storage<T>(v, nullptr, 0);
+}
+template <class T>
+void end_loan(itpp::Mat<T>& m) {
+  lend_storage<T>(m, nullptr, 0, 0);
+}
+
 namespace detail {
 
 // Storage that finished values gave back, kept for the next value of the same element count:

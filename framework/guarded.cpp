@@ -133,7 +133,7 @@ var_struct sci_if_gen(void* p_sci, var_struct* p_s_ce) {
   SCI::sci_var* p_sci_var_y = nullptr;
   var_struct var_struct_y{};
   if (!guarded_step("sci_if_gen::create_var(p_s_ce) thrown sci_exception :", 5,
-                    "sci_if_gen::create_var(p_s_ce) CRASHED !!!", 5, [&] { p_sci_var_ce = create_var(p_s_ce); }))
+                    "sci_if_gen::create_var(p_s_ce) CRASHED !!!", 5, [&] { p_sci_var_ce = create_argument_var(p_s_ce); }))
     return var_struct{};
   if (!guarded_step("sci_if_gen::sci_gen(p_sci_base, p_sci_var_ce) thrown sci_exception :", 2,
                     "sci_if_gen::sci_gen(p_sci_base, p_sci_var_ce) CRASHED !!!", -1, [&] {
@@ -167,10 +167,10 @@ var_struct sci_if_proc(void* p_sci, var_struct* p_s_ce, var_struct* p_s_x) {
     return var_struct{};
   };
   if (!guarded_step("sci_if_proc::create_var(p_s_ce) thrown sci_exception :", 5,
-                    "sci_if_proc::create_var(p_s_ce) CRASHED !!!", 5, [&] { p_sci_var_ce = create_var(p_s_ce); }))
+                    "sci_if_proc::create_var(p_s_ce) CRASHED !!!", 5, [&] { p_sci_var_ce = create_argument_var(p_s_ce); }))
     return fail();
   if (!guarded_step("sci_if_proc::create_var(p_s_x) thrown sci_exception :", 5,
-                    "sci_if_proc::create_var(p_s_x) CRASHED !!!", 5, [&] { p_sci_var_x = create_var(p_s_x); }))
+                    "sci_if_proc::create_var(p_s_x) CRASHED !!!", 5, [&] { p_sci_var_x = create_argument_var(p_s_x); }))
     return fail();
   if (!guarded_step("sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) thrown sci_exception :", 2,
                     "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!", -1, [&] {

@@ -1,8 +1,10 @@
 #include "framework/record.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 using namespace SCI;
 
@@ -23,14 +25,24 @@ void store_run(void* host, const T* in, std::size_t n) {
   if (n > 0) std::memcpy(host, static_cast<const void*>(in), sizeof(T) * n);
 }
 
+// Whether every element is 0 or 1, read as an unsigned number. One pass without a branch per
+// element; the element that fails is looked for only when one does.
+template <class Host>
+bool all_bits(const Host* host, std::size_t n) {
+  using U = std::make_unsigned_t<Host>;
+  U high = 0;
+  for (std::size_t k = 0; k < n; ++k) high |= static_cast<U>(static_cast<U>(host[k]) & ~U(1));
+  return high == 0;
+}
+
 // Bits: every element must be 0 or 1, read as an unsigned number.
 template <class Host>
 void load_bits(const Host* host, itpp::bin* out, std::size_t n) {
   unsigned char* bytes = bit_bytes(out);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (host[k] != 0 && host[k] != 1) to_bit(static_cast<int>(host[k]));  // fails through the IT++ error path
-    bytes[k] = static_cast<unsigned char>(host[k]);
-  }
+  if (!all_bits(host, n))
+    for (std::size_t k = 0; k < n; ++k)
+      if (host[k] != 0 && host[k] != 1) to_bit(static_cast<int>(host[k]));  // fails through the IT++ error path
+  for (std::size_t k = 0; k < n; ++k) bytes[k] = static_cast<unsigned char>(host[k]);
 }
 
 #if defined(TANDREL_LAYOUT_SCILAB)
@@ -65,29 +77,52 @@ void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool) {
 }
 
 bool has_buffers(const var_struct& s, bool complex) { return s.data_re && (!complex || s.data_im); }
+
+// Real and integer elements lie in one column-major array, as a value stores them; complex
+// elements are split in two arrays and booleans are 32-bit, so those are always copied.
+template <class T>
+T* lendable_elements(const var_struct& s, bool) {
+  if constexpr (std::is_same_v<T, double> || std::is_same_v<T, int>)
+    return static_cast<T*>(s.data_re);
+  else
+    return nullptr;
+}
 #else
 // Row-major host matrices: a matrix of more than one row and column is transposed; vectors
 // and one-row or one-column matrices are one run. Complex elements interleave re and im,
 // as std::complex does; booleans are single bytes, as itpp::bin is.
 bool transposed(int rows, int cols, bool matrix) { return matrix && rows > 1 && cols > 1; }
 
+// Element (i, j) between the row-major host array and the column-major value, visited in
+// square blocks: element by element down a column or along a row, one side would touch a new
+// cache line and soon a new page at every element.
+template <class T, class Move>
+void transpose_blocks(int rows, int cols, Move&& move) {
+  constexpr int block = 64 / sizeof(T) < 8 ? 8 : 64 / sizeof(T);
+  for (int i0 = 0; i0 < rows; i0 += block)
+    for (int j0 = 0; j0 < cols; j0 += block) {
+      const int i1 = std::min(i0 + block, rows), j1 = std::min(j0 + block, cols);
+      for (int i = i0; i < i1; ++i)
+        for (int j = j0; j < j1; ++j)
+          move(static_cast<std::size_t>(i) * cols + j, i + static_cast<std::size_t>(rows) * j);
+    }
+}
+
 template <class T>
 void load(const var_struct& s, T* out, int rows, int cols, bool matrix) {
   if (!transposed(rows, cols, matrix)) return load_run(s.data, out, count(rows, cols));
   const char* host = static_cast<const char*>(s.data);
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j)
-      std::memcpy(static_cast<void*>(out + i + static_cast<std::size_t>(rows) * j),
-                  host + sizeof(T) * (static_cast<std::size_t>(i) * cols + j), sizeof(T));
+  transpose_blocks<T>(rows, cols, [&](std::size_t at_host, std::size_t at_value) {
+    std::memcpy(static_cast<void*>(out + at_value), host + sizeof(T) * at_host, sizeof(T));
+  });
 }
 template <class T>
 void store(var_struct& s, const T* in, int rows, int cols, bool matrix) {
   if (!transposed(rows, cols, matrix)) return store_run(s.data, in, count(rows, cols));
   char* host = static_cast<char*>(s.data);
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j)
-      std::memcpy(host + sizeof(T) * (static_cast<std::size_t>(i) * cols + j),
-                  static_cast<const void*>(in + i + static_cast<std::size_t>(rows) * j), sizeof(T));
+  transpose_blocks<T>(rows, cols, [&](std::size_t at_host, std::size_t at_value) {
+    std::memcpy(host + sizeof(T) * at_host, static_cast<const void*>(in + at_value), sizeof(T));
+  });
 }
 void load(const var_struct& s, itpp::bin* out, int rows, int cols, bool matrix) {
   load<unsigned char>(s, bit_bytes(out), rows, cols, matrix);
@@ -99,6 +134,16 @@ void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool matrix) 
 }
 
 bool has_buffers(const var_struct& s, bool) { return s.data != nullptr; }
+
+// Every element kind is stored as a value stores it; a matrix the copy would transpose, and
+// bits other than 0 and 1, are not lent.
+template <class T>
+T* lendable_elements(const var_struct& s, bool matrix) {
+  if (transposed(s.rows, s.cols, matrix)) return nullptr;
+  if constexpr (std::is_same_v<T, itpp::bin>)
+    if (!all_bits(static_cast<const unsigned char*>(s.data), count(s.rows, s.cols))) return nullptr;
+  return static_cast<T*>(s.data);
+}
 #endif
 
 // ---- copy-in (fill_var) and copy-out (fill_struct), one pair per value class
@@ -187,6 +232,21 @@ sci_var* build(const var_struct& s, bool scalar, bool complex) {
   return v.release();
 }
 
+// An argument over the host's array where it can be lent (a whole aligned run stored as the value
+// stores it), else a copy as create_var makes, with the same checks and failures.
+template <class V, class T, bool matrix>
+sci_var* lend_or_build(const var_struct& s, bool complex) {
+  check_input_record(s, false, complex);
+  T* host = s.rows > 0 && s.cols > 0 ? lendable_elements<T>(s, matrix) : nullptr;
+  if (!host || reinterpret_cast<std::uintptr_t>(host) % alignof(T) != 0) return build<V>(s, false, complex);
+  std::unique_ptr<lent_var<V>> v(new lent_var<V>);
+  if constexpr (matrix)
+    lend_storage(v->value, host, s.rows, s.cols);
+  else
+    lend_storage(v->value, host, s.rows * s.cols);
+  return v.release();
+}
+
 template <class V>
 void copy_out(var_struct& s) {
   auto* v = dynamic_cast<V*>(s.p_var);
@@ -215,6 +275,22 @@ SCI::sci_var* create_var(var_struct* p_s_v) {
     case VAR_BVEC: return build<sci_var_bvec>(s, false, false);
     case VAR_BMAT: return build<sci_var_bmat>(s, false, false);
     default: throw sci_exception("create_var - unknown type", s.sci_type);
+  }
+}
+
+SCI::sci_var* create_argument_var(var_struct* p_s_v) {
+  if (!p_s_v) return create_var(p_s_v);
+  const var_struct& s = *p_s_v;
+  switch (s.sci_type) {
+    case VAR_VEC: return lend_or_build<sci_var_vec, double, false>(s, false);
+    case VAR_MAT: return lend_or_build<sci_var_mat, double, true>(s, false);
+    case VAR_CVEC: return lend_or_build<sci_var_cvec, std::complex<double>, false>(s, true);
+    case VAR_CMAT: return lend_or_build<sci_var_cmat, std::complex<double>, true>(s, true);
+    case VAR_IVEC: return lend_or_build<sci_var_ivec, int, false>(s, false);
+    case VAR_IMAT: return lend_or_build<sci_var_imat, int, true>(s, false);
+    case VAR_BVEC: return lend_or_build<sci_var_bvec, itpp::bin, false>(s, false);
+    case VAR_BMAT: return lend_or_build<sci_var_bmat, itpp::bin, true>(s, false);
+    default: return create_var(p_s_v);
   }
 }
 

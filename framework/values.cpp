@@ -262,6 +262,10 @@ bool recycle_as(sci_var* v) {
 
 void release_var(sci_var* v) {
   if (!v) return;
+  if (v->is_lent()) {
+    delete v;  // the array goes back to the host, not to the spare arrays
+    return;
+  }
   recycle_as<sci_var_vec>(v) || recycle_as<sci_var_cvec>(v) || recycle_as<sci_var_ivec>(v) ||
       recycle_as<sci_var_bvec>(v) || recycle_as<sci_var_mat>(v) || recycle_as<sci_var_cmat>(v) ||
       recycle_as<sci_var_imat>(v) || recycle_as<sci_var_bmat>(v);

@@ -17,6 +17,8 @@ namespace SCI {
 class sci_var {
  public:
   virtual ~sci_var() = default;
+  // True for a value over a host's array lent for one call (see lent_var).
+  virtual bool is_lent() const { return false; }
   virtual int get_type() const = 0;
   virtual int get_rows() const = 0;
   virtual int get_cols() const = 0;
@@ -88,6 +90,16 @@ void put(itpp::Mat<T>& to, const itpp::Mat<T>& from) {
   assign_copy(to, from);
 }
 }  // namespace detail
+
+// A call's argument over the host's own array instead of a copy of it, where the layout stores
+// the elements as the value does. The host's array outlives the call; the value never writes,
+// frees or recycles it, and gives it back when deleted.
+template <class V>
+class lent_var final : public V {
+ public:
+  ~lent_var() override { end_loan(this->value); }
+  bool is_lent() const override { return true; }
+};
 
 // A new result value of class V holding v. Blocks return results through these.
 template <class V, class T>

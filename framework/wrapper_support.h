@@ -23,15 +23,28 @@ itpp::Vec<T> run_clocked(const itpp::bvec& ce, T& held, Step&& step) {
   size_for_overwrite(y, n);
   const itpp::bin* clock = ce._data();
   T* out = y._data();
-  if (n > 0 && !std::memchr(bit_bytes(clock), 0, static_cast<std::size_t>(n))) {
-    // Every clock enabled: the same steps, without a test per clock.
-    for (int i = 0; i < n; ++i) out[i] = held = step(i);
-    return y;
+  // Outputs go straight to the result and the held value is written once at the end, so the
+  // compiler need not assume an output store changes it (that kept the loop from vectorising).
+  // If a step fails, the held value is the one the rows before it left.
+  int i = 0;
+  try {
+    if (n > 0 && !std::memchr(bit_bytes(clock), 0, static_cast<std::size_t>(n))) {
+      // Every clock enabled: the same steps, without a test per clock.
+      // The result is fresh storage no input shares.
+#pragma GCC ivdep
+      for (; i < n; ++i) out[i] = step(i);
+    } else {
+      T last = held;
+      for (; i < n; ++i) {
+        if (bit_is_set(clock[i])) last = step(i);
+        out[i] = last;
+      }
+    }
+  } catch (...) {
+    if (i > 0) held = out[i - 1];
+    throw;
   }
-  for (int i = 0; i < n; ++i) {
-    if (bit_is_set(clock[i])) held = step(i);
-    out[i] = held;
-  }
+  if (n > 0) held = out[n - 1];
   return y;
 }
 

@@ -197,8 +197,8 @@ itpp::cvec cofdm_mod::get_symbol() {
 itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_mod::process - ce.size <> x.rows", x.rows());
   if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), row_length(NFFT, CP),
-                                                "cofdm_mod::process - ce.size * (NFFT+CP) too large");
+  itpp::cmat y = rows_for_overwrite<std::complex<double>>(ce.size(), row_length(NFFT, CP),
+                                                         "cofdm_mod::process - ce.size * (NFFT+CP) too large");
   const int n = in_use.nfft, cp = in_use.cp;
   const bool direct = NFFT == n && CP == cp;
   run_rows(
@@ -268,7 +268,7 @@ itpp::cmat cofdm_dem::process(const itpp::bvec& ce, const itpp::cmat& x) {
   if (x.rows() != ce.size()) throw sim_exception("cofdm_dem::process - ce.size <> x.rows", x.rows());
   if (wrong_width(x.rows(), x.cols(), row_length(NFFT, CP)))
     throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
-  itpp::cmat y = new_rows<std::complex<double>>(ce.size(), NFFT, "cofdm_dem::process - ce.size * NFFT too large");
+  itpp::cmat y = rows_for_overwrite<std::complex<double>>(ce.size(), NFFT, "cofdm_dem::process - ce.size * NFFT too large");
   const int n = in_use.nfft, cp = in_use.cp;
   const bool direct = NFFT == n && CP == cp;
   run_rows(

@@ -13,15 +13,29 @@
 
 namespace SIM {
 
-// A result matrix of rows x cols; a negative size is IT++'s size error. IT++ counts elements
-// in an int, so a product past its range is refused (with the caller's text, info rows)
-// before anything is allocated, instead of wrapping.
-template <class T>
-itpp::Mat<T> new_rows(int rows, long long cols, const char* too_large) {
+// The width of a result matrix of rows x cols; a negative size is IT++'s size error. IT++
+// counts elements in an int, so a product past its range is refused (with the caller's text,
+// info rows) before anything is allocated, instead of wrapping.
+inline int checked_width(int rows, long long cols, const char* too_large) {
   if (rows < 0 || cols < 0) raise_itpp_error("Mat<>::set_size(): Wrong size");
   if (cols > std::numeric_limits<int>::max() || !SCI::fits_element_count(rows, cols))
     throw sim_exception(too_large, rows);
-  return itpp::Mat<T>(rows, static_cast<int>(cols));
+  return static_cast<int>(cols);
+}
+
+// A result matrix of rows x cols, checked as above.
+template <class T>
+itpp::Mat<T> new_rows(int rows, long long cols, const char* too_large) {
+  return itpp::Mat<T>(rows, checked_width(rows, cols, too_large));
+}
+
+// The same for a result whose every element the caller writes: storage of that size a former
+// call gave back is taken before fresh memory, whose first writes would page-fault.
+template <class T>
+itpp::Mat<T> rows_for_overwrite(int rows, long long cols, const char* too_large) {
+  itpp::Mat<T> y;
+  SCI::size_for_overwrite(y, rows, checked_width(rows, cols, too_large));
+  return y;
 }
 
 // An empty chunk (no clocks, no input rows) reaches a block as 0x0 whatever its width: the

@@ -34,7 +34,8 @@ itpp::Vec<T> gain_offset_stage<T>::process(const itpp::bvec& ce, const itpp::Vec
   if (ce.size() != x.size()) throw sim_exception(texts<T>::amp_size, x.size());
   // Product first, then the offset; the sum is the same in either order.
   const T* in = x._data();
-  return SCI::run_clocked(ce, y, [&](int i) { return offset + product(gain, in[i]); });
+  const T g = gain, o = offset;  // by value: no output store can change them, so the loop vectorises
+  return SCI::run_clocked(ce, y, [in, g, o](int i) { return o + product(g, in[i]); });
 }
 
 template <class T>

@@ -1,0 +1,199 @@
+// A gen or proc argument may be read straight from the host's array instead of a copy. The
+// results must be those of a copy, the host's arrays must come back as they were, and no host
+// array may be freed, written or handed to another value. Built in both record layouts.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/guarded.h"
+#include "tests/support/host.h"
+
+using namespace SCI;
+using namespace test_host;
+
+namespace {
+
+// Host memory with the elements placed at a chosen byte offset, so a record can point at an
+// array aligned for its elements or not.
+class host_array {
+ public:
+  host_array(std::size_t bytes, std::size_t offset) : storage_(bytes + offset + 16, 0xA5), offset_(offset) {}
+  void* data() { return storage_.data() + offset_; }
+  bool holds(const void* p) const {
+    auto* b = static_cast<const unsigned char*>(p);
+    return b >= storage_.data() && b < storage_.data() + storage_.size();
+  }
+  std::vector<unsigned char> snapshot() const { return storage_; }
+
+ private:
+  std::vector<unsigned char> storage_;
+  std::size_t offset_;
+};
+
+void point(var_struct& r, void* re, [[maybe_unused]] void* im = nullptr) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+  r.data_re = re;
+  r.data_im = static_cast<double*>(im);
+#else
+  r.data = re;
+#endif
+}
+
+// A second placement of the host arrays: misaligned in the Python layout, whose host hands over
+// any byte address; the Scilab-family hosts always hand over aligned arrays, so there it is
+// only another aligned place.
+#if defined(TANDREL_LAYOUT_SCILAB)
+constexpr std::size_t other_offset = 8;
+#else
+constexpr std::size_t other_offset = 1;
+#endif
+
+// One call's argument: its host arrays and the record over them.
+struct argument {
+  host_array re, im;
+  var_struct rec{};
+
+  // Real numbers (one array in both layouts).
+  argument(int code, int rows, int cols, const std::vector<double>& x, std::size_t offset)
+      : re(sizeof(double) * x.size(), offset), im(0, 0) {
+    std::memcpy(re.data(), x.data(), sizeof(double) * x.size());
+    shape(code, rows, cols);
+  }
+  // Complex numbers: split in the Scilab-family layout, interleaved in the Python one.
+  argument(int code, int rows, const std::vector<std::complex<double>>& x, std::size_t offset)
+      : re(sizeof(std::complex<double>) * x.size(), offset), im(sizeof(double) * x.size(), offset) {
+    for (std::size_t k = 0; k < x.size(); ++k) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+      double r = x[k].real(), i = x[k].imag();
+      std::memcpy(static_cast<char*>(re.data()) + sizeof(double) * k, &r, sizeof r);
+      std::memcpy(static_cast<char*>(im.data()) + sizeof(double) * k, &i, sizeof i);
+#else
+      std::memcpy(static_cast<char*>(re.data()) + sizeof(x[k]) * k, &x[k], sizeof x[k]);
+#endif
+    }
+    shape(code, rows, 1);
+  }
+  // Bits: 32-bit integers in the Scilab-family layout, bytes in the Python one.
+  explicit argument(const std::vector<int>& bits, std::size_t offset = 0)
+      : re(sizeof(std::int32_t) * bits.size(), offset), im(0, 0) {
+    for (std::size_t k = 0; k < bits.size(); ++k) {
+#if defined(TANDREL_LAYOUT_SCILAB)
+      std::int32_t b = bits[k];
+      std::memcpy(static_cast<char*>(re.data()) + sizeof b * k, &b, sizeof b);
+#else
+      static_cast<unsigned char*>(re.data())[k] = static_cast<unsigned char>(bits[k]);
+#endif
+    }
+    shape(VAR_BVEC, static_cast<int>(bits.size()), 1);
+  }
+
+  void shape(int code, int rows, int cols) {
+    rec.sci_type = code;
+    rec.rows = rows;
+    rec.cols = cols;
+    point(rec, re.data(), code == VAR_CVEC || code == VAR_CMAT ? im.data() : nullptr);
+  }
+  bool holds(const void* p) const { return re.holds(p) || im.holds(p); }
+};
+
+// Copies a result into host buffers and deletes it, as a host adapter does.
+std::unique_ptr<sci_var> take(var_struct y) {
+  EXPECT_NE(y.p_var, nullptr);
+  return fetch(y);
+}
+
+// Storage that values made after the call get: none of it may be a host array of the call.
+void expect_no_value_reuses(const argument& a, int elements) {
+  std::vector<sci_var*> made;
+  std::vector<double> zeros(static_cast<std::size_t>(elements), 0.0);
+  for (int k = 0; k < 8; ++k) {
+    var_struct r{};
+    r.sci_type = VAR_VEC;
+    r.rows = elements;
+    r.cols = 1;
+    point(r, zeros.data());
+    made.push_back(create_var(&r));
+    EXPECT_FALSE(a.holds(dynamic_cast<sci_var_vec&>(*made.back()).value._data()));
+  }
+  for (sci_var* v : made) release_var(v);
+}
+
+TEST(LentArgument, ResultsAndHostArraysAsWithACopy) {
+  const std::vector<double> x = {0.25, -1.5, 3.0, 1e300, -0.0};
+  // Aligned arrays may be lent, misaligned ones are copied: both give the same.
+  for (std::size_t offset : {std::size_t(0), other_offset}) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    block amp(SCI_BLOCK_AMP);
+    amp.set(SCI_GAIN, 2.0);
+    amp.set(SCI_OFFSET, 0.5);
+    argument ce(std::vector<int>{1, 1, 0, 1, 1}, offset), in(VAR_VEC, 5, 1, x, offset);
+    auto ce_before = ce.re.snapshot(), in_before = in.re.snapshot();
+    clear_error_flag();
+    auto y = take(sci_if_proc(amp.handle(), &ce.rec, &in.rec));
+    ASSERT_EQ(last_report().flag, 0);
+    // gain * x + offset where clocked; the third clock is off, so the second output holds.
+    EXPECT_EQ(y->get_vec(), itpp::vec("1.0 -2.5 -2.5 2e300 0.5"));
+    EXPECT_EQ(ce.re.snapshot(), ce_before);
+    EXPECT_EQ(in.re.snapshot(), in_before);
+    expect_no_value_reuses(in, 5);
+    expect_no_value_reuses(ce, 5);
+
+    // Complex samples: lent in the Python layout, recombined from two arrays in the other.
+    block amp_x(SCI_BLOCK_AMP_X);
+    amp_x.set(SCI_GAIN, std::complex<double>(0.0, 1.0));
+    argument cx(VAR_CVEC, 2, {{1.0, 2.0}, {-3.0, 0.5}}, offset);
+    argument ce2(std::vector<int>{1, 1}, offset);
+    auto yx = take(sci_if_proc(amp_x.handle(), &ce2.rec, &cx.rec));
+    EXPECT_EQ(yx->get_cvec(), itpp::cvec("-2+1i -0.5-3i"));
+
+    // A one-row matrix is one run in both layouts: the mixer's product of its two columns.
+    block mix(SCI_BLOCK_MIX);
+    argument row(VAR_MAT, 1, 2, {3.0, -0.5}, offset);
+    argument ce1(std::vector<int>{1}, offset);
+    auto ym = take(sci_if_proc(mix.handle(), &ce1.rec, &row.rec));
+    EXPECT_EQ(ym->get_vec(), itpp::vec("-1.5"));
+  }
+}
+
+// The arrays of one call are read in place, later calls bring other arrays: each result is
+// that of its own call's samples, never of an array a former call lent.
+TEST(LentArgument, EachCallReadsItsOwnArrays) {
+  block amp(SCI_BLOCK_AMP);
+  amp.set(SCI_GAIN, -1.0);
+  for (int call = 0; call < 4; ++call) {
+    std::vector<double> x = {double(call), double(call) + 0.5, double(call) * 3.0};
+    argument ce(std::vector<int>{1, 1, 1}), in(VAR_VEC, 3, 1, x, 0);
+    auto y = take(sci_if_proc(amp.handle(), &ce.rec, &in.rec));
+    EXPECT_EQ(y->get_vec(), itpp::vec(std::vector<double>{-x[0], -x[1], -x[2]}.data(), 3)) << "call " << call;
+  }
+}
+
+// A bit other than 0 or 1 in a clock enable fails as it does for a copied one, lent or not,
+// and the block is not reached.
+TEST(LentArgument, BadBitsFailAsForACopy) {
+  std::string printed[2];
+  report reports[2];
+  int run = 0;
+  for (std::size_t offset : {std::size_t(0), other_offset}) {
+    block amp(SCI_BLOCK_AMP);
+    amp.set(SCI_OUTPUT, 7.0);
+    argument ce(std::vector<int>{1, 2, 1}, offset), in(VAR_VEC, 3, 1, {1.0, 2.0, 3.0}, offset);
+    clear_error_flag();
+    var_struct y{};
+    printed[run] = capture_stdout([&] { y = sci_if_proc(amp.handle(), &ce.rec, &in.rec); });
+    reports[run++] = last_report();
+    EXPECT_EQ(y.p_var, nullptr);
+    EXPECT_EQ(amp.get(SCI_OUTPUT)->get_double(), 7.0);
+  }
+  EXPECT_EQ(reports[0].flag, 5);
+  EXPECT_EQ(printed[0], printed[1]);
+  EXPECT_EQ(reports[0].text, reports[1].text);
+  EXPECT_EQ(reports[0].info, reports[1].info);
+}
+
+}  // namespace
