@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,85 @@ TEST(LentArgument, BadBitsFailAsForACopy) {
   EXPECT_EQ(printed[0], printed[1]);
   EXPECT_EQ(reports[0].text, reports[1].text);
   EXPECT_EQ(reports[0].info, reports[1].info);
+}
+
+}  // namespace
+
+namespace {
+
+// Bits are checked element by element whatever path the argument takes: a record whose only
+// wrong elements differ from 0 and 1 in one binary digit, with no 1 beside them, is refused
+// like any other, copied or lent.
+TEST(LentArgument, EveryBitIsCheckedOnBothPaths) {
+  const std::vector<std::vector<int>> records = {{2}, {0, 2, 0}, {2, 2, 2, 2}, {0, 0, 3}, {1, 0, 4}};
+  for (const auto& bits : records)
+    for (bool lent : {false, true}) {
+      argument a(bits);
+      EXPECT_THROW(delete (lent ? create_argument_var(&a.rec) : create_var(&a.rec)), itpp_error)
+          << (lent ? "argument" : "copy") << " of " << bits.size() << " bits starting " << bits[0];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string refusal(const std::function<sci_var*()>& make) {
+  try {
+    delete make();
+  } catch (const sci_exception& e) {
+    return std::string(e.get_msg()) + ":" + std::to_string(e.get_info());
+  }
+  return "accepted";
+}
+
+// The argument path refuses every record create_var refuses, with the same report, before it
+// would read the host's array: sizes past the element count, arrays missing.
+TEST(LentArgument, RefusesWhatACopyRefuses) {
+  double elements[4] = {1, 2, 3, 4};
+  struct bad_record {
+    const char* name;
+    int code, rows, cols;
+    bool with_data, with_imaginary;
+    const char* expected;
+  } cases[] = {
+      {"vec past the count", VAR_VEC, 2, 1073741824, true, true, "create_var - bad size:0"},
+      {"mat past the count", VAR_MAT, 65536, 65536, true, true, "create_var - bad size:0"},
+      {"negative rows", VAR_IVEC, -2, 3, true, true, "create_var - bad size:-2"},
+      {"no data", VAR_VEC, 4, 1, false, false, "create_var - null data:0"},
+      {"no data, bits", VAR_BMAT, 2, 2, false, false, "create_var - null data:0"},
+#if defined(TANDREL_LAYOUT_SCILAB)
+      {"no imaginary part", VAR_CVEC, 4, 1, true, false, "create_var - null data:0"},
+      {"no imaginary part, matrix", VAR_CMAT, 2, 2, true, false, "create_var - null data:0"},
+#endif
+  };
+  for (const bad_record& c : cases) {
+    var_struct r{};
+    r.sci_type = c.code;
+    r.rows = c.rows;
+    r.cols = c.cols;
+    point(r, c.with_data ? elements : nullptr, c.with_imaginary ? elements : nullptr);
+    EXPECT_EQ(refusal([&] { return create_var(&r); }), c.expected) << c.name;
+    EXPECT_EQ(refusal([&] { return create_argument_var(&r); }), c.expected) << c.name;
+  }
+}
+
+// An argument without elements has the shape a copy of it has, whatever pointer the host
+// gives with it (a numpy array without elements still has one).
+TEST(LentArgument, EmptyArgumentsKeepTheirCopiedShape) {
+  double elements[4] = {1, 2, 3, 4};
+  for (int code : {VAR_VEC, VAR_MAT, VAR_CVEC, VAR_CMAT, VAR_IVEC, VAR_IMAT, VAR_BVEC, VAR_BMAT})
+    for (auto [rows, cols] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
+      var_struct r{};
+      r.sci_type = code;
+      r.rows = rows;
+      r.cols = cols;
+      point(r, elements, elements);
+      std::unique_ptr<sci_var> copy(create_var(&r)), argument(create_argument_var(&r));
+      EXPECT_EQ(argument->get_rows(), copy->get_rows()) << code << " " << rows << "x" << cols;
+      EXPECT_EQ(argument->get_cols(), copy->get_cols()) << code << " " << rows << "x" << cols;
+      EXPECT_FALSE(argument->is_lent()) << code;
+    }
 }
 
 }  // namespace
