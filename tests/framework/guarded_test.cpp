@@ -2,6 +2,8 @@
 
 #include <itpp/base/itassert.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <new>
 #include <string>
@@ -35,8 +37,10 @@ void maybe_fail(op here) {
   }
 }
 
-// A result whose description fails, to reach the var_to_struct steps.
+// A result whose description fails, to reach the var_to_struct steps. Its ballast makes a
+// result that is never deleted show in the heap.
 struct faulty_value : SCI::sci_var_int {
+  itpp::vec ballast = itpp::zeros(512);
   int get_type() const override {
     maybe_fail(op::result_type);
     return VAR_INT;
@@ -520,6 +524,79 @@ TEST_F(Guarded, BaseDefaultsAreReportedAsNotOverridden) {
   }
 }
 
+// Bytes the heap holds for the program, small blocks and mapped ones alike.
+std::size_t heap_in_use() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Every way a guarded call can end, repeated: argument values and results the call made are
+// deleted on each road, so the heap does not grow with the number of calls.
+TEST_F(Guarded, NoRoadThroughTheLayerKeepsValues) {
+  block b(kFaultyType);
+  host_value ce(itpp::bvec(itpp::ones_b(600))), x(itpp::vec(itpp::ones(600))), v(itpp::vec(itpp::ones(600)));
+  host_value unknown = host_value::raw(99, 1, 1, {1}), scalar(1.0);
+  struct road {
+    const char* name;
+    op where;
+    std::function<void()> call;
+  } roads[] = {
+      {"set refused by the block", op::set, [&] { sci_if_set(b.handle(), 3, v.record()); }},
+      {"set refused in the block's conversion", op::none, [&] { sci_if_set(b.handle(), 3, v.record()); }},
+      {"set", op::none, [&] { sci_if_set(b.handle(), 3, scalar.record()); }},
+      {"get result undescribed", op::result_type, [&] { sci_if_get(b.handle(), 3); }},
+      {"gen refused by the block", op::gen, [&] { sci_if_gen(b.handle(), ce.record()); }},
+      {"gen result undescribed", op::result_type, [&] { sci_if_gen(b.handle(), ce.record()); }},
+      {"proc refused by the block", op::proc, [&] { sci_if_proc(b.handle(), ce.record(), x.record()); }},
+      {"proc input refused", op::none, [&] { sci_if_proc(b.handle(), ce.record(), unknown.record()); }},
+      {"proc result undescribed", op::result_type, [&] { sci_if_proc(b.handle(), ce.record(), x.record()); }},
+      {"get, then delete", op::none,
+       [&] {
+         var_struct r = sci_if_get(b.handle(), 3);
+         sci_if_delete_var(&r);
+       }},
+      {"proc, then delete", op::none,
+       [&] {
+         var_struct r = sci_if_proc(b.handle(), ce.record(), x.record());
+         sci_if_delete_var(&r);
+       }},
+  };
+  for (road& r : roads) {
+    g_plan = {r.where, fault::sci};
+    std::size_t before = 0, after = 0;
+    capture_stdout([&] {
+      for (int k = 0; k < 20; ++k) r.call();  // storage kept for reuse settles here
+      before = heap_in_use();
+      for (int k = 0; k < 1000; ++k) r.call();
+      after = heap_in_use();
+    });
+    // Even the smallest value kept behind each time would add 1000 x 32 bytes.
+    EXPECT_LT(after, before + 16 * 1024) << r.name;
+  }
+  g_plan = plan{};
+}
+
+// The factory builds codes 1 ... 41 only, whatever the lookup behind it would answer.
+TEST_F(Guarded, FactoryRefusesCodesOutsideTheTable) {
+  struct bare : SCI::sci_base {};
+  SCI::block_lookup = [](int) -> SCI::block_maker { return SCI::make_block<bare>; };
+  for (int type : {-1, 0, 42, 43}) {
+    clear_error_flag();
+    void* h = nullptr;
+    capture_stdout([&] { h = sci_if_create(type); });
+    EXPECT_EQ(h, nullptr) << type;
+    EXPECT_EQ(last_report().flag, 1) << type;
+    EXPECT_EQ(last_report().info, type) << type;
+  }
+  for (int type : {1, 41}) {
+    clear_error_flag();
+    void* h = sci_if_create(type);
+    EXPECT_NE(h, nullptr) << type;
+    EXPECT_EQ(last_report().flag, 0) << type;
+    sci_if_destroy(h);
+  }
+}
+
 TEST(ErrorRecord, LongTextsAreTruncated) {
   // Up to 1023 characters fit with their end mark; from 1024 on the text is cut there.
   for (std::size_t n : {1022, 1023, 1024, 2000}) {
@@ -533,6 +610,11 @@ TEST(ErrorRecord, LongTextsAreTruncated) {
     EXPECT_EQ(std::string(buffer), std::string(text).substr(0, 3)) << text;
     EXPECT_EQ(std::string(buffer + 4), "####") << text;
   }
+  // Room for the end mark only.
+  char one[3] = "##";
+  bounded_copy(one, 1, "abc");
+  EXPECT_EQ(std::string(one), "");
+  EXPECT_EQ(one[1], '#');
   // No text at all leaves an empty one.
   char buffer[9] = "########";
   bounded_copy(buffer, 4, nullptr);

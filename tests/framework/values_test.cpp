@@ -51,36 +51,36 @@ const char* const kOps[12] = {"get_bool", "get_bvec", "get_bmat", "get_int",    
 struct value_row {
   const char* name;
   std::function<sci_var*()> make;
-  int type, rows, cols;
+  int type, rows, cols;  // the type code as the number hosts see
   // One cell per operation: the rendering of the result, or "-" for cast not available.
   const char* cells[12];
 };
 
 // Every value here has one element, so each size rule passes and the cell shows the conversion.
 const value_row kRows[] = {
-    {"sci_var_double", [] { return new_double(-2.7); }, VAR_DOUBLE, 1, 1,
+    {"sci_var_double", [] { return new_double(-2.7); }, 4, 1, 1,
      {"true", "-", "-", "-2", "-", "-", "-2.7", "-", "-", "-", "-", "-"}},
-    {"sci_var_vec", [] { return new_vec(itpp::vec("1.9")); }, VAR_VEC, 1, 1,
+    {"sci_var_vec", [] { return new_vec(itpp::vec("1.9")); }, 5, 1, 1,
      {"true", "[1]", "-", "1", "[1]", "-", "1.9", "[1.9]", "-", "-", "-", "-"}},
-    {"sci_var_mat", [] { return new_mat(itpp::mat("1.9")); }, VAR_MAT, 1, 1,
+    {"sci_var_mat", [] { return new_mat(itpp::mat("1.9")); }, 6, 1, 1,
      {"true", "[1]", "[[1]]", "1", "[1]", "[[1]]", "1.9", "[1.9]", "[[1.9]]", "-", "-", "-"}},
-    {"sci_var_complex", [] { return new_complex({1, 2}); }, VAR_COMPLEX, 1, 1,
+    {"sci_var_complex", [] { return new_complex({1, 2}); }, 12, 1, 1,
      {"-", "-", "-", "-", "-", "-", "-", "-", "-", "1+2i", "-", "-"}},
-    {"sci_var_cvec", [] { return new_cvec(itpp::cvec("1+2i")); }, VAR_CVEC, 1, 1,
+    {"sci_var_cvec", [] { return new_cvec(itpp::cvec("1+2i")); }, 13, 1, 1,
      {"-", "-", "-", "-", "-", "-", "-", "-", "-", "1+2i", "[1+2i]", "-"}},
-    {"sci_var_cmat", [] { return new_cmat(itpp::cmat("1+2i")); }, VAR_CMAT, 1, 1,
+    {"sci_var_cmat", [] { return new_cmat(itpp::cmat("1+2i")); }, 14, 1, 1,
      {"-", "-", "-", "-", "-", "-", "-", "-", "-", "1+2i", "[1+2i]", "[[1+2i]]"}},
-    {"sci_var_int", [] { return new_int(-7); }, VAR_INT, 1, 1,
+    {"sci_var_int", [] { return new_int(-7); }, 16, 1, 1,
      {"true", "-", "-", "-7", "-", "-", "-", "-", "-", "-", "-", "-"}},
-    {"sci_var_ivec", [] { return new_ivec(itpp::ivec("1")); }, VAR_IVEC, 1, 1,
+    {"sci_var_ivec", [] { return new_ivec(itpp::ivec("1")); }, 17, 1, 1,
      {"true", "[1]", "-", "1", "[1]", "-", "-", "-", "-", "-", "-", "-"}},
-    {"sci_var_imat", [] { return new_imat(itpp::imat("1")); }, VAR_IMAT, 1, 1,
+    {"sci_var_imat", [] { return new_imat(itpp::imat("1")); }, 18, 1, 1,
      {"true", "[1]", "[[1]]", "1", "[1]", "[[1]]", "-", "-", "-", "-", "-", "-"}},
-    {"sci_var_bool", [] { return new_bool(true); }, VAR_BOOL, 1, 1,
+    {"sci_var_bool", [] { return new_bool(true); }, 32, 1, 1,
      {"true", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}},
-    {"sci_var_bvec", [] { return new_bvec(itpp::bvec("1")); }, VAR_BVEC, 1, 1,
+    {"sci_var_bvec", [] { return new_bvec(itpp::bvec("1")); }, 33, 1, 1,
      {"true", "[1]", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}},
-    {"sci_var_bmat", [] { return new_bmat(itpp::bmat("1")); }, VAR_BMAT, 1, 1,
+    {"sci_var_bmat", [] { return new_bmat(itpp::bmat("1")); }, 34, 1, 1,
      {"true", "[1]", "[[1]]", "-", "-", "-", "-", "-", "-", "-", "-", "-"}},
 };
 
