@@ -119,6 +119,47 @@ TEST(Cofdm, StoredInputAndComputedCodes) {
   EXPECT_EQ(r.text, proc_crash);
 }
 
+// A computed get replaces a held output of any length, an empty one too, with a whole
+// transform of the stored input.
+TEST(Cofdm, ComputedGetReplacesAHeldOutputOfAnyLength) {
+  const itpp::cvec c = test_host::random_cvec(256, 31);
+  const itpp::cvec s = test_host::random_cvec(272, 32);
+  itpp::OFDM ref(256, 16, 1);
+  const itpp::cvec want_symbol = 1.0307764064044151 * ref.modulate(c);
+  const itpp::cvec want_carriers = 0.9701425001453319 * ref.demodulate(s);
+  for (int held : {0, 1, 255, 256, 272, 600}) {
+    SCOPED_TRACE(held);
+    SIM::cofdm_mod m;
+    m.set_carriers(c);
+    m.set_output(itpp::zeros_c(held));
+    EXPECT_EQ(m.get_symbol(), want_symbol);
+    EXPECT_EQ(m.get_output(), want_symbol);
+
+    SIM::cofdm_dem d;
+    d.set_symbol(s);
+    d.set_output(itpp::zeros_c(held));
+    EXPECT_EQ(d.get_carriers(), want_carriers);
+    EXPECT_EQ(d.get_output(), want_carriers);
+  }
+}
+
+// A refused NFFT 0 with CP 0 lets an empty stored input in: it holds no symbol, so the
+// computed get answers an empty vector, which becomes the held output.
+TEST(Cofdm, EmptyStoredInputTransformsToNothing) {
+  SIM::cofdm_mod m;
+  SIM::cofdm_dem d;
+  m.set_CP(0);
+  d.set_CP(0);
+  expect_sim([&] { m.set_NFFT(0); }, "cofdm_mod::set_NFFT - bad size", 0);
+  expect_sim([&] { d.set_N(0); }, "cofdm_dem::set_N - bad size", 0);
+  m.set_carriers(itpp::cvec());
+  d.set_symbol(itpp::cvec());
+  EXPECT_EQ(m.get_symbol().size(), 0);
+  EXPECT_EQ(m.get_output().size(), 0);
+  EXPECT_EQ(d.get_carriers().size(), 0);
+  EXPECT_EQ(d.get_output().size(), 0);
+}
+
 // After a change of NFFT the vectors keep their old lengths: the next input must have the
 // new one, and the held output of the old length cannot fill a disabled row.
 TEST(Cofdm, ChangeOfSize) {
@@ -381,6 +422,15 @@ TEST(Cofdm, LongCallsHoldAndStoreTheLastEnabledRow) {
   // A disabled-only call repeats them; its input is never read.
   EXPECT_EQ(m.proc(itpp::bvec("0 0"), random_rows(2, 64, 1))->get_cmat().get_row(1), ym.get_row(33));
   EXPECT_EQ(d.proc(itpp::bvec("0"), random_rows(1, 80, 1))->get_cmat().get_row(0), yd.get_row(33));
+  // A call whose only enabled row is its first: that row is stored and its transform held.
+  const itpp::cmat x2 = random_rows(2, 64, 81), s2 = random_rows(2, 80, 181);
+  const itpp::cvec want_m = ms * ref.modulate(x2.get_row(0)), want_d = ds * ref.demodulate(s2.get_row(0));
+  EXPECT_EQ(m.proc(itpp::bvec("1 0"), x2)->get_cmat().get_row(1), want_m);
+  EXPECT_EQ(d.proc(itpp::bvec("1 0"), s2)->get_cmat().get_row(1), want_d);
+  EXPECT_EQ(m.get(SCI_COFDM_CARRIERS)->get_cvec(), x2.get_row(0));
+  EXPECT_EQ(m.get(SCI_OUTPUT)->get_cvec(), want_m);
+  EXPECT_EQ(d.get(SCI_COFDM_SYMBOL)->get_cvec(), s2.get_row(0));
+  EXPECT_EQ(d.get(SCI_OUTPUT)->get_cvec(), want_d);
 }
 
 // A scale of one's own replaces the computed one in every row until NFFT or CP changes.
