@@ -102,10 +102,13 @@ void run_rows(const itpp::bvec& ce, const itpp::cmat& x, itpp::cmat& y, itpp::cv
               bool direct, Ready&& ready, Kernel&& kernel, Stored&& transform_stored) {
   const int in_cols = x.cols(), out_cols = y.cols();
   const long long in_ld = tile_stride(in_cols), out_ld = tile_stride(out_cols);
-  std::vector<cplx> in(static_cast<size_t>(tile_rows * in_ld)), out(static_cast<size_t>(tile_rows * out_ld));
+  // Tiles no taller than the chunk: a short chunk of long rows must not need sixteen rows' room.
+  const int tile = std::min(tile_rows, ce.size());
+  if (tile == 0) return;
+  std::vector<cplx> in(static_cast<size_t>(tile * in_ld)), out(static_cast<size_t>(tile * out_ld));
   bool readied = false;
-  for (int i0 = 0; i0 < ce.size(); i0 += tile_rows) {
-    const int n = std::min(tile_rows, ce.size() - i0);
+  for (int i0 = 0; i0 < ce.size(); i0 += tile) {
+    const int n = std::min(tile, ce.size() - i0);
     gather_tile(x, i0, n, in.data());
     int last = -1;  // the tile's last enabled row, direct path
     for (int r = 0; r < n; ++r) {

@@ -275,6 +275,17 @@ TEST(Cofdm, SizesNearTheIntLimit) {
   EXPECT_EQ(m.get_scale(), std::sqrt(double(big_even) + 16) / std::sqrt(double(big_even)));
   EXPECT_EQ(d.get_scale(), std::sqrt(double(big_even)) / std::sqrt(double(big_even) + 16));
 
+  // Rows of exactly INT_MAX samples are a size: an empty chunk gives an empty result, needing no
+  // room for rows it does not have.
+  SIM::cofdm_mod m1;
+  SIM::cofdm_dem d1;
+  m1.set_CP(1);
+  m1.set_NFFT(big_even);
+  d1.set_CP(1);
+  d1.set_N(big_even);
+  EXPECT_EQ(m1.process(itpp::bvec(), itpp::cmat()).rows(), 0);
+  EXPECT_EQ(d1.process(itpp::bvec(), itpp::cmat()).rows(), 0);
+
   // A refused CP stays in the field; the row length it implies is out of reach.
   SIM::cofdm_mod m2;
   SIM::cofdm_dem d2;
