@@ -224,12 +224,18 @@ void check_input_record(const var_struct& s, bool scalar, bool complex) {
   if (elements > 0 && !has_buffers(s, complex)) throw sci_exception("create_var - null data", 0);
 }
 
+// A value of class V copied from a record already checked.
 template <class V>
-sci_var* build(const var_struct& s, bool scalar, bool complex) {
-  check_input_record(s, scalar, complex);
+sci_var* copy_in(const var_struct& s) {
   std::unique_ptr<V> v(new V);
   fill_var(*v, s);
   return v.release();
+}
+
+template <class V>
+sci_var* build(const var_struct& s, bool scalar, bool complex) {
+  check_input_record(s, scalar, complex);
+  return copy_in<V>(s);
 }
 
 // An argument over the host's array where it can be lent (a whole aligned run stored as the value
@@ -238,7 +244,7 @@ template <class V, class T, bool matrix>
 sci_var* lend_or_build(const var_struct& s, bool complex) {
   check_input_record(s, false, complex);
   T* host = s.rows > 0 && s.cols > 0 ? lendable_elements<T>(s, matrix) : nullptr;
-  if (!host || reinterpret_cast<std::uintptr_t>(host) % alignof(T) != 0) return build<V>(s, false, complex);
+  if (!host || reinterpret_cast<std::uintptr_t>(host) % alignof(T) != 0) return copy_in<V>(s);
   std::unique_ptr<lent_var<V>> v(new lent_var<V>);
   if constexpr (matrix)
     lend_storage(v->value, host, s.rows, s.cols);

@@ -291,6 +291,26 @@ var_struct pop_into(sci_var* value, host_buffers& out) {
   return r;
 }
 
+// A result value of one column and what the host buffers must hold after it is copied out.
+struct column_result {
+  sci_var* value;
+  std::function<bool(const host_buffers&)> holds;
+};
+
+// Copies each result into host buffers of n elements: n x 1, the elements the case names, and
+// nothing written past them.
+template <std::size_t N>
+void expect_column_results(column_result (&outs)[N], int n) {
+  for (auto& o : outs) {
+    host_buffers out(n);
+    var_struct r = pop_into(o.value, out);
+    EXPECT_EQ(r.rows, n);
+    EXPECT_EQ(r.cols, 1);
+    EXPECT_TRUE(o.holds(out)) << "code " << r.sci_type;
+    EXPECT_TRUE(out.untouched_after(r.sci_type, n)) << "code " << r.sci_type;
+  }
+}
+
 double real_element(int i, int j) { return 10 * i + j + 0.25; }
 int int_element(int i, int j) { return -(10 * i + j) - 1; }
 std::complex<double> complex_element(int i, int j) { return {10.0 * i + j, -(10.0 * i + j) - 0.5}; }
@@ -367,10 +387,7 @@ TEST(Record, VectorElementsInStorageOrder) {
   EXPECT_EQ(from(in.record(VAR_CVEC, 3, 2))->get_cvec(), itpp::cvec("0-1i 1-2i 2-3i 3-4i 4-5i 5-6i"));
   EXPECT_EQ(from(bits.record(VAR_BVEC, 2, 3))->get_bvec(), itpp::bvec("1 0 0 1 0 0"));
 
-  struct {
-    sci_var* value;
-    std::function<bool(const host_buffers&)> holds;
-  } outs[] = {
+  column_result outs[] = {
       {new_vec(itpp::vec("1.5 -2 3")), [](const host_buffers& h) { return h.re[0] == 1.5 && h.re[1] == -2 && h.re[2] == 3; }},
       {new_cvec(itpp::cvec("1+2i 3-4i 5")),
        [](const host_buffers& h) {
@@ -379,14 +396,7 @@ TEST(Record, VectorElementsInStorageOrder) {
        }},
       {new_bvec(itpp::bvec("0 1 1")), [](const host_buffers& h) { return h.bit_at(0) == 0 && h.bit_at(1) == 1 && h.bit_at(2) == 1; }},
   };
-  for (auto& o : outs) {
-    host_buffers out(3);
-    var_struct r = pop_into(o.value, out);
-    EXPECT_EQ(r.rows, 3);
-    EXPECT_EQ(r.cols, 1);
-    EXPECT_TRUE(o.holds(out)) << "code " << r.sci_type;
-    EXPECT_TRUE(out.untouched_after(r.sci_type, 3)) << "code " << r.sci_type;
-  }
+  expect_column_results(outs, 3);
 }
 
 // Scalars: element 0 in, element 0 out, a boolean as 1 or 0 of the host's boolean width.
@@ -417,24 +427,14 @@ TEST(Record, ScalarElements) {
     EXPECT_EQ(from(h.record(VAR_BOOL, 1, 1))->get_bool(), b.expected) << b.element;
   }
 
-  struct {
-    sci_var* value;
-    std::function<bool(const host_buffers&)> holds;
-  } outs[] = {
+  column_result outs[] = {
       {new_double(-0.125), [](const host_buffers& h) { return h.re[0] == -0.125; }},
       {new_int(-77), [](const host_buffers& h) { return h.ints[0] == -77; }},
       {new_complex({1.5, -2.5}), [](const host_buffers& h) { return h.complex_at(0) == std::complex<double>(1.5, -2.5); }},
       {new_bool(true), [](const host_buffers& h) { return h.bit_at(0) == 1; }},
       {new_bool(false), [](const host_buffers& h) { return h.bit_at(0) == 0; }},
   };
-  for (auto& o : outs) {
-    host_buffers out(1);
-    var_struct r = pop_into(o.value, out);
-    EXPECT_EQ(r.rows, 1);
-    EXPECT_EQ(r.cols, 1);
-    EXPECT_TRUE(o.holds(out)) << "code " << r.sci_type;
-    EXPECT_TRUE(out.untouched_after(r.sci_type, 1)) << "code " << r.sci_type;
-  }
+  expect_column_results(outs, 1);
 }
 
 // A bit element must be 0 or 1 as a whole host integer (or unsigned byte): a value that

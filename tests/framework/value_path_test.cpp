@@ -18,17 +18,30 @@ namespace {
 
 std::unique_ptr<sci_var> from(host_value h) { return std::unique_ptr<sci_var>(create_var(h.record())); }
 
+// Two values through create_var, the first released so its storage is kept for the second.
+struct two_values {
+  const char* name;
+  host_value first, second;
+  std::function<void(const sci_var&)> check;  // what the second must hold
+};
+
+template <std::size_t N>
+void expect_second_holds_its_own(two_values (&cases)[N]) {
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    release_var(create_var(c.first.record()));
+    auto second = from(c.second);
+    c.check(*second);
+  }
+}
+
 // Two values of the same shape and kind through create_var, the first released (its storage
 // kept for the second): the second holds its own elements, none of the first's.
 TEST(ValuePath, ReusedStorageHoldsOnlyTheNewElements) {
   const itpp::vec a = random_vec(6, 1), b = random_vec(6, 2);
   const itpp::cvec ca = random_cvec(6, 3), cb = random_cvec(6, 4);
   const itpp::bvec ba = random_bits(6, 5), bb = random_bits(6, 6);
-  struct {
-    const char* name;
-    host_value first, second;
-    std::function<void(const sci_var&)> check;
-  } cases[] = {
+  two_values cases[] = {
       {"vec", a, b, [&](const sci_var& v) { EXPECT_EQ(v.get_vec(), b); }},
       {"mat", itpp::mat(a._data(), 2, 3), itpp::mat(b._data(), 2, 3),
        [&](const sci_var& v) { EXPECT_EQ(v.get_mat(), itpp::mat(b._data(), 2, 3)); }},
@@ -43,12 +56,7 @@ TEST(ValuePath, ReusedStorageHoldsOnlyTheNewElements) {
       {"bmat", itpp::bmat("1 1 0; 0 1 1"), itpp::bmat("0 1 1; 1 0 0"),
        [](const sci_var& v) { EXPECT_EQ(v.get_bmat(), itpp::bmat("0 1 1; 1 0 0")); }},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    release_var(create_var(c.first.record()));
-    auto second = from(c.second);
-    c.check(*second);
-  }
+  expect_second_holds_its_own(cases);
 }
 
 // A block fed two chunks of one size, the first call's arrays reused by the second: each
@@ -113,11 +121,7 @@ TEST(ValuePath, ResultsTakeTheBlocksArrayUncopied) {
 // whatever its shape or kind of container: each value keeps its own shape and elements,
 // and storage of another count is never handed out.
 TEST(ValuePath, ReusedStorageTakesTheNewShape) {
-  struct {
-    const char* name;
-    host_value first, second;
-    std::function<void(const sci_var&)> check;
-  } cases[] = {
+  two_values cases[] = {
       {"vec 6 then mat 2x3", itpp::vec("1 2 3 4 5 6"), itpp::mat("7 8 9; 10 11 12"),
        [](const sci_var& v) {
          EXPECT_EQ(v.get_rows(), 2);
@@ -146,12 +150,7 @@ TEST(ValuePath, ReusedStorageTakesTheNewShape) {
       {"cvec 2 then cmat 1x2", itpp::cvec("1+1i 2+2i"), itpp::cmat("3-1i 4-2i"),
        [](const sci_var& v) { EXPECT_EQ(v.get_cmat(), itpp::cmat("3-1i 4-2i")); }},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    release_var(create_var(c.first.record()));
-    auto second = from(c.second);
-    c.check(*second);
-  }
+  expect_second_holds_its_own(cases);
 }
 
 // More finished values than the spare arrays hold, all of one size, then as many new
