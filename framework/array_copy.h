@@ -5,6 +5,7 @@
 // compiles the element accessors into its library (a call per element) and copies doubles
 // through BLAS; the value path moves whole arrays instead.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -210,6 +211,21 @@ void assign_copy(itpp::Mat<T>& to, const itpp::Mat<T>& from) {
   size_for_overwrite(to, from.rows(), from.cols());
   std::size_t n = static_cast<std::size_t>(from.rows()) * from.cols();
   if (n > 0) std::memcpy(static_cast<void*>(to._data()), from._data(), sizeof(T) * n);
+}
+
+// Every element (i, j) of a rows x cols matrix as move(i * cols + j, i + rows * j): its position
+// row after row, then column after column. Visited in square blocks: element by element down a
+// column or along a row, one side would touch a new cache line and soon a new page every time.
+template <class T, class Move>
+void visit_transposed(int rows, int cols, Move&& move) {
+  constexpr int block = 64 / sizeof(T) < 8 ? 8 : 64 / sizeof(T);
+  for (int i0 = 0; i0 < rows; i0 += block)
+    for (int j0 = 0; j0 < cols; j0 += block) {
+      const int i1 = std::min(i0 + block, rows), j1 = std::min(j0 + block, cols);
+      for (int i = i0; i < i1; ++i)
+        for (int j = j0; j < j1; ++j)
+          move(static_cast<std::size_t>(i) * cols + j, i + static_cast<std::size_t>(rows) * j);
+    }
 }
 
 template <class T>

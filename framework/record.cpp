@@ -76,6 +76,15 @@ void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool) {
   for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) host[k] = bytes[k] != 0 ? 1 : 0;
 }
 
+// A complex matrix stored row after row, split and put in column order.
+void store_rows(var_struct& s, const std::complex<double>* in, int rows, int cols) {
+  double* re = static_cast<double*>(s.data_re);
+  visit_transposed<std::complex<double>>(rows, cols, [&](std::size_t by_rows, std::size_t by_columns) {
+    re[by_columns] = in[by_rows].real();
+    s.data_im[by_columns] = in[by_rows].imag();
+  });
+}
+
 bool has_buffers(const var_struct& s, bool complex) { return s.data_re && (!complex || s.data_im); }
 
 // Real and integer elements lie in one column-major array, as a value stores them; complex
@@ -87,32 +96,22 @@ T* lendable_elements(const var_struct& s, bool) {
   else
     return nullptr;
 }
+// No matrix is kept row after row here.
+template <class T>
+T* lendable_rows(const var_struct&) {
+  return nullptr;
+}
 #else
 // Row-major host matrices: a matrix of more than one row and column is transposed; vectors
 // and one-row or one-column matrices are one run. Complex elements interleave re and im,
 // as std::complex does; booleans are single bytes, as itpp::bin is.
 bool transposed(int rows, int cols, bool matrix) { return matrix && rows > 1 && cols > 1; }
 
-// Element (i, j) between the row-major host array and the column-major value, visited in
-// square blocks: element by element down a column or along a row, one side would touch a new
-// cache line and soon a new page at every element.
-template <class T, class Move>
-void transpose_blocks(int rows, int cols, Move&& move) {
-  constexpr int block = 64 / sizeof(T) < 8 ? 8 : 64 / sizeof(T);
-  for (int i0 = 0; i0 < rows; i0 += block)
-    for (int j0 = 0; j0 < cols; j0 += block) {
-      const int i1 = std::min(i0 + block, rows), j1 = std::min(j0 + block, cols);
-      for (int i = i0; i < i1; ++i)
-        for (int j = j0; j < j1; ++j)
-          move(static_cast<std::size_t>(i) * cols + j, i + static_cast<std::size_t>(rows) * j);
-    }
-}
-
 template <class T>
 void load(const var_struct& s, T* out, int rows, int cols, bool matrix) {
   if (!transposed(rows, cols, matrix)) return load_run(s.data, out, count(rows, cols));
   const char* host = static_cast<const char*>(s.data);
-  transpose_blocks<T>(rows, cols, [&](std::size_t at_host, std::size_t at_value) {
+  visit_transposed<T>(rows, cols, [&](std::size_t at_host, std::size_t at_value) {
     std::memcpy(static_cast<void*>(out + at_value), host + sizeof(T) * at_host, sizeof(T));
   });
 }
@@ -120,7 +119,7 @@ template <class T>
 void store(var_struct& s, const T* in, int rows, int cols, bool matrix) {
   if (!transposed(rows, cols, matrix)) return store_run(s.data, in, count(rows, cols));
   char* host = static_cast<char*>(s.data);
-  transpose_blocks<T>(rows, cols, [&](std::size_t at_host, std::size_t at_value) {
+  visit_transposed<T>(rows, cols, [&](std::size_t at_host, std::size_t at_value) {
     std::memcpy(host + sizeof(T) * at_host, static_cast<const void*>(in + at_value), sizeof(T));
   });
 }
@@ -133,6 +132,11 @@ void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool matrix) 
   store<unsigned char>(s, bit_bytes(in), rows, cols, matrix);
 }
 
+// A complex matrix stored row after row is stored as the host keeps it.
+void store_rows(var_struct& s, const std::complex<double>* in, int rows, int cols) {
+  store_run(s.data, in, count(rows, cols));
+}
+
 bool has_buffers(const var_struct& s, bool) { return s.data != nullptr; }
 
 // Every element kind is stored as a value stores it; a matrix the copy would transpose, and
@@ -143,6 +147,12 @@ T* lendable_elements(const var_struct& s, bool matrix) {
   if constexpr (std::is_same_v<T, itpp::bin>)
     if (!all_bits(static_cast<const unsigned char*>(s.data), count(s.rows, s.cols))) return nullptr;
   return static_cast<T*>(s.data);
+}
+// A matrix the copy would transpose, read as the rows it is stored as where a value class keeps
+// rows (complex matrices).
+template <class T>
+T* lendable_rows(const var_struct& s) {
+  return transposed(s.rows, s.cols, true) ? static_cast<T*>(s.data) : nullptr;
 }
 #endif
 
@@ -208,6 +218,7 @@ void fill_struct(const sci_var_ivec& v, var_struct& s) { copy_vector_out(v, s); 
 void fill_struct(const sci_var_bvec& v, var_struct& s) { copy_vector_out(v, s); }
 void fill_struct(const sci_var_mat& v, var_struct& s) { copy_matrix_out(v, s); }
 void fill_struct(const sci_var_cmat& v, var_struct& s) { copy_matrix_out(v, s); }
+void fill_struct(const sci_var_cmat_rows& v, var_struct& s) { store_rows(s, v.value._data(), v.get_rows(), v.get_cols()); }
 void fill_struct(const sci_var_imat& v, var_struct& s) { copy_matrix_out(v, s); }
 void fill_struct(const sci_var_bmat& v, var_struct& s) { copy_matrix_out(v, s); }
 
@@ -238,13 +249,39 @@ sci_var* build(const var_struct& s, bool scalar, bool complex) {
   return copy_in<V>(s);
 }
 
+template <class T>
+bool aligned(const T* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
+}
+
+// The value class, if any, that keeps a matrix of class V row after row.
+template <class V>
+struct kept_by_rows {
+  using type = void;
+};
+template <>
+struct kept_by_rows<sci_var_cmat> {
+  using type = sci_var_cmat_rows;
+};
+
 // An argument over the host's array where it can be lent (a whole aligned run stored as the value
-// stores it), else a copy as create_var makes, with the same checks and failures.
+// stores it, or rows kept as rows), else a copy as create_var makes, with the same checks and
+// failures.
 template <class V, class T, bool matrix>
 sci_var* lend_or_build(const var_struct& s, bool complex) {
   check_input_record(s, false, complex);
-  T* host = s.rows > 0 && s.cols > 0 ? lendable_elements<T>(s, matrix) : nullptr;
-  if (!host || reinterpret_cast<std::uintptr_t>(host) % alignof(T) != 0) return copy_in<V>(s);
+  if (s.rows == 0 || s.cols == 0) return copy_in<V>(s);
+  using Rows = typename kept_by_rows<V>::type;
+  if constexpr (!std::is_void_v<Rows>) {
+    T* rows = lendable_rows<T>(s);
+    if (rows && aligned(rows)) {
+      std::unique_ptr<lent_var<Rows>> v(new lent_var<Rows>);
+      lend_storage(v->value, rows, s.cols, s.rows);  // the transpose: one column per row
+      return v.release();
+    }
+  }
+  T* host = lendable_elements<T>(s, matrix);
+  if (!host || !aligned(host)) return copy_in<V>(s);
   std::unique_ptr<lent_var<V>> v(new lent_var<V>);
   if constexpr (matrix)
     lend_storage(v->value, host, s.rows, s.cols);
@@ -308,7 +345,9 @@ void pop(var_struct* p_s_v) {
     case VAR_MAT: return copy_out<sci_var_mat>(s);
     case VAR_COMPLEX: return copy_out<sci_var_complex>(s);
     case VAR_CVEC: return copy_out<sci_var_cvec>(s);
-    case VAR_CMAT: return copy_out<sci_var_cmat>(s);
+    case VAR_CMAT:
+      if (dynamic_cast<sci_var_cmat_rows*>(s.p_var)) return copy_out<sci_var_cmat_rows>(s);
+      return copy_out<sci_var_cmat>(s);
     case VAR_INT: return copy_out<sci_var_int>(s);
     case VAR_IVEC: return copy_out<sci_var_ivec>(s);
     case VAR_IMAT: return copy_out<sci_var_imat>(s);

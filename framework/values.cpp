@@ -197,6 +197,62 @@ std::complex<double> sci_var_cmat::get_complex() const {
 itpp::cvec sci_var_cmat::get_cvec() const { return row_or_column(value, SIZE_MSG(sci_var_cmat, get_cvec)); }
 itpp::cmat sci_var_cmat::get_cmat() const { return copy_of(value); }
 
+// ---- complex matrix stored row after row: value is its transpose, and each conversion is
+// sci_var_cmat's, texts included. A row or a column of the matrix is the whole of either storage.
+int sci_var_cmat_rows::get_type() const { return VAR_CMAT; }
+int sci_var_cmat_rows::get_rows() const { return value.cols(); }
+int sci_var_cmat_rows::get_cols() const { return value.rows(); }
+#define REFUSE_AS_CMAT(type, op) \
+  type sci_var_cmat_rows::op() const { throw sci_exception(CAST_MSG(sci_var_cmat, op), 0); }
+REFUSE_AS_CMAT(bool, get_bool)
+REFUSE_AS_CMAT(itpp::bvec, get_bvec)
+REFUSE_AS_CMAT(itpp::bmat, get_bmat)
+REFUSE_AS_CMAT(int, get_int)
+REFUSE_AS_CMAT(itpp::ivec, get_ivec)
+REFUSE_AS_CMAT(itpp::imat, get_imat)
+REFUSE_AS_CMAT(double, get_double)
+REFUSE_AS_CMAT(itpp::vec, get_vec)
+REFUSE_AS_CMAT(itpp::mat, get_mat)
+#undef REFUSE_AS_CMAT
+std::complex<double> sci_var_cmat_rows::get_complex() const {
+  return only_element(value, SIZE_MSG(sci_var_cmat, get_complex));
+}
+itpp::cvec sci_var_cmat_rows::get_cvec() const { return row_or_column(value, SIZE_MSG(sci_var_cmat, get_cvec)); }
+itpp::cmat sci_var_cmat_rows::get_cmat() const {
+  const int rows = get_rows(), cols = get_cols();
+  itpp::cmat m;
+  size_for_overwrite(m, rows, cols);
+  const std::complex<double>* from = value._data();
+  std::complex<double>* to = m._data();
+  visit_transposed<std::complex<double>>(rows, cols, [&](std::size_t by_rows, std::size_t by_columns) {
+    to[by_columns] = from[by_rows];
+  });
+  return m;
+}
+
+cplx_rows read_cmat_rows(const sci_var& v, itpp::cmat& scratch) {
+  if (auto* by_rows = dynamic_cast<const sci_var_cmat_rows*>(&v)) return rows_of_transpose(by_rows->value);
+  return columns_of(read_view(v, scratch));
+}
+
+cmat_result::cmat_result(bool by_rows, int rows, int cols) : by_rows_(by_rows) {
+  if (by_rows) {
+    auto v = std::make_unique<sci_var_cmat_rows>();
+    size_for_overwrite(v->value, cols, rows);
+    storage_ = &v->value;
+    value_ = std::move(v);
+  } else {
+    auto v = std::make_unique<sci_var_cmat>();
+    size_for_overwrite(v->value, rows, cols);
+    storage_ = &v->value;
+    value_ = std::move(v);
+  }
+}
+
+matrix_rows<std::complex<double>> cmat_result::elements() {
+  return by_rows_ ? rows_of_transpose(*storage_) : columns_of(*storage_);
+}
+
 // ---- integer scalar
 SCALAR_SHAPE(sci_var_int, VAR_INT)
 bool sci_var_int::get_bool() const { return value != 0; }
@@ -268,7 +324,7 @@ void release_var(sci_var* v) {
   }
   recycle_as<sci_var_vec>(v) || recycle_as<sci_var_cvec>(v) || recycle_as<sci_var_ivec>(v) ||
       recycle_as<sci_var_bvec>(v) || recycle_as<sci_var_mat>(v) || recycle_as<sci_var_cmat>(v) ||
-      recycle_as<sci_var_imat>(v) || recycle_as<sci_var_bmat>(v);
+      recycle_as<sci_var_imat>(v) || recycle_as<sci_var_bmat>(v) || recycle_as<sci_var_cmat_rows>(v);
   delete v;
 }
 

@@ -73,6 +73,12 @@ TANDREL_SCI_VAR_CLASS(sci_var_bool, bool, )
 TANDREL_SCI_VAR_CLASS(sci_var_bvec, itpp::bvec, )
 TANDREL_SCI_VAR_CLASS(sci_var_bmat, itpp::bmat, )
 
+// A complex matrix stored row after row, as the Python host keeps one, so that a host's array can
+// be read in place and a result copied out without reordering. `value` holds the transpose: each
+// of its columns is a row of the matrix. Every conversion is that of sci_var_cmat for the matrix
+// it stands for: the same elements, shapes and texts.
+TANDREL_SCI_VAR_CLASS(sci_var_cmat_rows, itpp::cmat, )
+
 #undef TANDREL_SCI_VAR_CLASS
 #undef TANDREL_SCI_VAR_OPERATIONS
 
@@ -163,6 +169,60 @@ const C& read_view(const sci_var& v, C& scratch) {
   swap_storage(scratch, converted);
   return scratch;
 }
+
+// The elements of a rows x cols matrix where they lie: element (i, j) at
+// data[i * row_step + j * col_step]. IT++'s column-major storage has row_step 1; a matrix
+// stored row after row has col_step 1, so each of its rows is one run.
+template <class T>
+struct matrix_rows {
+  T* data = nullptr;
+  int rows = 0;
+  int cols = 0;
+  long long row_step = 0;
+  long long col_step = 0;
+
+  bool rows_are_runs() const { return col_step == 1; }
+  T* row(int i) const { return data + row_step * i; }
+};
+template <class T>
+matrix_rows<T> columns_of(itpp::Mat<T>& m) {
+  return {m._data(), m.rows(), m.cols(), 1, m.rows()};
+}
+template <class T>
+matrix_rows<const T> columns_of(const itpp::Mat<T>& m) {
+  return {m._data(), m.rows(), m.cols(), 1, m.rows()};
+}
+
+// The matrix m is the transpose of: its rows are m's columns, each one run.
+template <class T>
+matrix_rows<T> rows_of_transpose(itpp::Mat<T>& m) {
+  return {m._data(), m.cols(), m.rows(), m.rows(), 1};
+}
+template <class T>
+matrix_rows<const T> rows_of_transpose(const itpp::Mat<T>& m) {
+  return {m._data(), m.cols(), m.rows(), m.rows(), 1};
+}
+
+using cplx_rows = matrix_rows<const std::complex<double>>;
+
+// A complex-matrix argument read where its elements lie: in place for a value stored row after
+// row, else the cmat conversion's elements (the same failures), kept in scratch.
+cplx_rows read_cmat_rows(const sci_var& v, itpp::cmat& scratch);
+
+// A complex-matrix result of rows x cols elements, each about to be written, stored in the order
+// of an argument (`by_rows`: row after row, as sci_var_cmat_rows) so a host that keeps rows takes
+// it without a transpose.
+class cmat_result {
+ public:
+  cmat_result(bool by_rows, int rows, int cols);
+  matrix_rows<std::complex<double>> elements();
+  sci_var* release() { return value_.release(); }
+
+ private:
+  std::unique_ptr<sci_var> value_;
+  itpp::cmat* storage_;
+  bool by_rows_;
+};
 
 // Deletes a value, keeping the storage of a vector or matrix for the next value of its size.
 void release_var(sci_var* v);

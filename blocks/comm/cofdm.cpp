@@ -52,8 +52,11 @@ void ready_transform(dft& t, int n, const char* failure) {
   }
 }
 
-// Rows of a column-major matrix pass in tiles: a tile read or written column by column
-// touches each cache line once instead of once per row.
+using in_rows = SCI::cplx_rows;
+using out_rows = SCI::matrix_rows<cplx>;
+
+// Rows whose values are not one run (IT++'s column-major matrices) pass through tiles: a tile
+// read or written column by column touches each cache line once instead of once per row.
 constexpr int tile_rows = 16;
 
 // A tile row of width cols is cols + 1 long: with a power-of-two width the rows would
@@ -61,19 +64,19 @@ constexpr int tile_rows = 16;
 long long tile_stride(int cols) { return static_cast<long long>(cols) + 1; }
 
 // Rows i0 .. i0+n-1 of x into tile, row after row.
-void gather_tile(const itpp::cmat& x, int i0, int n, cplx* tile) {
-  const long long rows = x.rows(), cols = x.cols(), ld = tile_stride(x.cols());
-  const cplx* src = x._data() + i0;
-  for (long long j = 0; j < cols; ++j)
-    for (int r = 0; r < n; ++r) tile[r * ld + j] = src[j * rows + r];
+void gather_tile(const in_rows& x, int i0, int n, cplx* tile) {
+  const long long ld = tile_stride(x.cols);
+  const cplx* src = x.row(i0);
+  for (long long j = 0; j < x.cols; ++j)
+    for (int r = 0; r < n; ++r) tile[r * ld + j] = src[j * x.col_step + r * x.row_step];
 }
 
 // The n rows of tile into rows i0 .. i0+n-1 of y.
-void scatter_tile(const cplx* tile, int i0, int n, itpp::cmat& y) {
-  const long long rows = y.rows(), cols = y.cols(), ld = tile_stride(y.cols());
-  cplx* dst = y._data() + i0;
-  for (long long j = 0; j < cols; ++j)
-    for (int r = 0; r < n; ++r) dst[j * rows + r] = tile[r * ld + j];
+void scatter_tile(const cplx* tile, int i0, int n, const out_rows& y) {
+  const long long ld = tile_stride(y.cols);
+  cplx* dst = y.row(i0);
+  for (long long j = 0; j < y.cols; ++j)
+    for (int r = 0; r < n; ++r) dst[j * y.col_step + r * y.row_step] = tile[r * ld + j];
 }
 
 // v := the len values at p, resized only when its length differs.
@@ -82,62 +85,65 @@ void store(itpp::cvec& v, const cplx* p, int len) {
   std::copy(p, p + len, v._data());
 }
 
-// The held output at p as a tile row of cols values; a length other than the row's is
-// IT++'s size error.
+// The held output at p as a row of cols values; a length other than the row's is IT++'s size
+// error.
 void hold(const itpp::cvec& v, cplx* p, int cols) {
   if (v.size() != cols) raise_itpp_error("Mat<>::set_row(): Wrong size of input vector");
   std::copy(v._data(), v._data() + cols, p);
 }
 
-// The hold rule over tiles of rows: where ce(i) is 1, stored := row i of x and the transform
-// recomputes held; every row of y is held after that.
+// The hold rule over groups of rows: where ce(i) is 1, stored := row i of x and the transform
+// recomputes held; every row of y is held after that. Rows that are one run are read and
+// written where they lie, others through tiles.
 //
 // When the rows are exactly one symbol of the pair in use (`direct`), enabled rows go through
-// kernel(in_row, out_row) tile to tile, and stored and held take the last enabled row of each
-// tile: the same values as row by row, without two copies a row. ready() runs once, at the
-// first enabled row, after that row is stored (a failure there leaves the state a row-by-row
+// kernel(in_row, out_row) straight to the output, and stored and held take the last enabled row
+// of each group: the same values as row by row, without two copies a row. ready() runs once, at
+// the first enabled row, after that row is stored (a failure there leaves the state a row-by-row
 // run would). Otherwise each enabled row runs transform_stored() on the stored row.
 template <class Ready, class Kernel, class Stored>
-void run_rows(const itpp::bvec& ce, const itpp::cmat& x, itpp::cmat& y, itpp::cvec& stored, itpp::cvec& held,
+void run_rows(const itpp::bvec& ce, const in_rows& x, const out_rows& y, itpp::cvec& stored, itpp::cvec& held,
               bool direct, Ready&& ready, Kernel&& kernel, Stored&& transform_stored) {
-  const int in_cols = x.cols(), out_cols = y.cols();
+  const int rows = ce.size(), in_cols = x.cols, out_cols = y.cols;
+  if (rows == 0) return;
+  const bool tiled_in = !x.rows_are_runs(), tiled_out = !y.rows_are_runs();
   const long long in_ld = tile_stride(in_cols), out_ld = tile_stride(out_cols);
   // Tiles no taller than the chunk: a short chunk of long rows must not need sixteen rows' room.
-  const int tile = std::min(tile_rows, ce.size());
-  if (tile == 0) return;
-  std::vector<cplx> in(static_cast<size_t>(tile * in_ld)), out(static_cast<size_t>(tile * out_ld));
+  const int group = tiled_in || tiled_out ? std::min(tile_rows, rows) : rows;
+  std::vector<cplx> in(tiled_in ? static_cast<size_t>(group * in_ld) : 0);
+  std::vector<cplx> out(tiled_out ? static_cast<size_t>(group * out_ld) : 0);
   bool readied = false;
-  for (int i0 = 0; i0 < ce.size(); i0 += tile) {
-    const int n = std::min(tile, ce.size() - i0);
-    gather_tile(x, i0, n, in.data());
-    int last = -1;  // the tile's last enabled row, direct path
+  for (int i0 = 0; i0 < rows; i0 += group) {
+    const int n = std::min(group, rows - i0);
+    if (tiled_in) gather_tile(x, i0, n, in.data());
+    auto in_row = [&](int r) { return tiled_in ? in.data() + r * in_ld : x.row(i0 + r); };
+    auto out_row = [&](int r) { return tiled_out ? out.data() + r * out_ld : y.row(i0 + r); };
+    int last = -1;  // the group's last enabled row, direct path
     for (int r = 0; r < n; ++r) {
-      const cplx* in_row = in.data() + r * in_ld;
-      cplx* out_row = out.data() + r * out_ld;
       if (ce(i0 + r) == itpp::bin(1)) {
         if (direct) {
           if (!readied) {
-            store(stored, in_row, in_cols);
+            store(stored, in_row(r), in_cols);
             ready();
             readied = true;
           }
-          kernel(in_row, out_row);
+          kernel(in_row(r), out_row(r));
           last = r;
           continue;
         }
-        store(stored, in_row, in_cols);
+        store(stored, in_row(r), in_cols);
         transform_stored();
       } else if (last >= 0) {
-        std::copy(out.data() + last * out_ld, out.data() + last * out_ld + out_cols, out_row);
+        std::copy(out_row(last), out_row(last) + out_cols, out_row(r));
         continue;
       }
-      hold(held, out_row, out_cols);
+      hold(held, out_row(r), out_cols);
     }
     if (last >= 0) {
-      store(stored, in.data() + last * in_ld, in_cols);
-      store(held, out.data() + last * out_ld, out_cols);
+      store(stored, in_row(last), in_cols);
+      store(held, out_row(last), out_cols);
     }
-    scatter_tile(out.data(), i0, n, y);
+    if (tiled_out) scatter_tile(out.data(), i0, n, y);
   }
 }
 
@@ -197,17 +203,25 @@ itpp::cvec cofdm_mod::get_symbol() {
   return symbol;
 }
 
-itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
-  if (x.rows() != ce.size()) throw sim_exception("cofdm_mod::process - ce.size <> x.rows", x.rows());
-  if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", x.cols());
-  itpp::cmat y = rows_for_overwrite<std::complex<double>>(ce.size(), row_length(NFFT, CP),
-                                                         "cofdm_mod::process - ce.size * (NFFT+CP) too large");
+int cofdm_mod::result_width(const itpp::bvec& ce, int rows, int cols) const {
+  if (rows != ce.size()) throw sim_exception("cofdm_mod::process - ce.size <> x.rows", rows);
+  if (wrong_width(rows, cols, NFFT)) throw sim_exception("cofdm_mod::process - x.cols <> NFFT ", cols);
+  return checked_width(ce.size(), row_length(NFFT, CP), "cofdm_mod::process - ce.size * (NFFT+CP) too large");
+}
+
+void cofdm_mod::process(const itpp::bvec& ce, const SCI::cplx_rows& x, const SCI::matrix_rows<cplx>& y) {
   const int n = in_use.nfft, cp = in_use.cp;
   const bool direct = NFFT == n && CP == cp;
   run_rows(
       ce, x, y, carriers, symbol, direct, [&] { ready_transform(transform, n, "cofdm_mod::get_symbol - modulataion error"); },
       [&](const cplx* c, cplx* s) { modulate_symbol(transform, c, n, cp, in_use.norm, scale, s); },
       [this] { modulate_stored(); });
+}
+
+itpp::cmat cofdm_mod::process(const itpp::bvec& ce, const itpp::cmat& x) {
+  itpp::cmat y;
+  SCI::size_for_overwrite(y, ce.size(), result_width(ce, x.rows(), x.cols()));
+  process(ce, SCI::columns_of(x), SCI::columns_of(y));
   return y;
 }
 
@@ -267,17 +281,25 @@ itpp::cvec cofdm_dem::get_carriers() {
   return carriers;
 }
 
-itpp::cmat cofdm_dem::process(const itpp::bvec& ce, const itpp::cmat& x) {
-  if (x.rows() != ce.size()) throw sim_exception("cofdm_dem::process - ce.size <> x.rows", x.rows());
-  if (wrong_width(x.rows(), x.cols(), row_length(NFFT, CP)))
-    throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", x.cols());
-  itpp::cmat y = rows_for_overwrite<std::complex<double>>(ce.size(), NFFT, "cofdm_dem::process - ce.size * NFFT too large");
+int cofdm_dem::result_width(const itpp::bvec& ce, int rows, int cols) const {
+  if (rows != ce.size()) throw sim_exception("cofdm_dem::process - ce.size <> x.rows", rows);
+  if (wrong_width(rows, cols, row_length(NFFT, CP))) throw sim_exception("cofdm_dem::process - x.cols <> NFFT+CP ", cols);
+  return checked_width(ce.size(), NFFT, "cofdm_dem::process - ce.size * NFFT too large");
+}
+
+void cofdm_dem::process(const itpp::bvec& ce, const SCI::cplx_rows& x, const SCI::matrix_rows<cplx>& y) {
   const int n = in_use.nfft, cp = in_use.cp;
   const bool direct = NFFT == n && CP == cp;
   run_rows(
       ce, x, y, symbol, carriers, direct, [&] { ready_transform(transform, n, "cofdm_dem::get_carriers - demodulation error"); },
       [&](const cplx* s, cplx* c) { demodulate_symbol(transform, s, n, cp, in_use.norm, scale, c); },
       [this] { demodulate_stored(); });
+}
+
+itpp::cmat cofdm_dem::process(const itpp::bvec& ce, const itpp::cmat& x) {
+  itpp::cmat y;
+  SCI::size_for_overwrite(y, ce.size(), result_width(ce, x.rows(), x.cols()));
+  process(ce, SCI::columns_of(x), SCI::columns_of(y));
   return y;
 }
 

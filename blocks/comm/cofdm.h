@@ -9,6 +9,7 @@
 
 #include "blocks/comm/cofdm_fft.h"
 #include "blocks/comm/cofdm_support.h"
+#include "framework/values.h"
 
 namespace SIM {
 
@@ -36,6 +37,10 @@ class cofdm_mod : public itpp::OFDM {
   const itpp::cvec& get_output() const { return symbol; }
   itpp::cvec get_symbol();
   itpp::cmat process(const itpp::bvec& ce, const itpp::cmat& x);
+  // The checks of process for a chunk of rows x cols values: the width of a result row.
+  int result_width(const itpp::bvec& ce, int rows, int cols) const;
+  // process over rows where they lie: x and y hold ce.size() rows, y's of result_width values.
+  void process(const itpp::bvec& ce, const SCI::cplx_rows& x, const SCI::matrix_rows<std::complex<double>>& y);
 
  protected:
   int NFFT;
@@ -68,6 +73,10 @@ class cofdm_dem : public itpp::OFDM {
   const itpp::cvec& get_output() const { return carriers; }
   itpp::cvec get_carriers();
   itpp::cmat process(const itpp::bvec& ce, const itpp::cmat& x);
+  // The checks of process for a chunk of rows x cols values: the width of a result row.
+  int result_width(const itpp::bvec& ce, int rows, int cols) const;
+  // process over rows where they lie: x and y hold ce.size() rows, y's of result_width values.
+  void process(const itpp::bvec& ce, const SCI::cplx_rows& x, const SCI::matrix_rows<std::complex<double>>& y);
 
  protected:
   int NFFT;

@@ -29,15 +29,6 @@ itpp::Mat<T> new_rows(int rows, long long cols, const char* too_large) {
   return itpp::Mat<T>(rows, checked_width(rows, cols, too_large));
 }
 
-// The same for a result whose every element the caller writes: storage of that size a former
-// call gave back is taken before fresh memory, whose first writes would page-fault.
-template <class T>
-itpp::Mat<T> rows_for_overwrite(int rows, long long cols, const char* too_large) {
-  itpp::Mat<T> y;
-  SCI::size_for_overwrite(y, rows, checked_width(rows, cols, too_large));
-  return y;
-}
-
 // An empty chunk (no clocks, no input rows) reaches a block as 0x0 whatever its width: the
 // column check lets it through.
 inline bool wrong_width(int rows, int cols, long long width) { return rows > 0 && cols != width; }

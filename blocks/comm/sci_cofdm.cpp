@@ -2,6 +2,22 @@
 
 namespace SCI {
 
+namespace {
+
+// The rows of x through the block where they lie, into a result stored in x's order: a host
+// that keeps rows hands them over and takes them back without a transpose.
+template <class Block>
+sci_var* process_rows(Block& b, sci_var* ce, sci_var* x) {
+  const itpp::bvec c = ce->get_bvec();
+  itpp::cmat scratch;
+  const cplx_rows in = read_cmat_rows(*x, scratch);
+  cmat_result y(in.rows_are_runs(), c.size(), b.result_width(c, in.rows, in.cols));
+  b.process(c, in, y.elements());
+  return y.release();
+}
+
+}  // namespace
+
 void sci_cofdm_mod::set(int param, sci_var* v) {
   switch (param) {
     case SCI_OUTPUT: set_output(v->get_cvec()); break;
@@ -28,10 +44,7 @@ sci_var* sci_cofdm_mod::get(int param) {
 
 void sci_cofdm_mod::exec(int) { refuse_code("sci_cofdm_mod::exec - unknown command"); }
 
-sci_var* sci_cofdm_mod::proc(sci_var* ce, sci_var* x) {
-  const itpp::bvec c = ce->get_bvec();
-  return new_cmat(process(c, x->get_cmat()));
-}
+sci_var* sci_cofdm_mod::proc(sci_var* ce, sci_var* x) { return process_rows(*this, ce, x); }
 
 void sci_cofdm_dem::set(int param, sci_var* v) {
   switch (param) {
@@ -59,9 +72,6 @@ sci_var* sci_cofdm_dem::get(int param) {
 
 void sci_cofdm_dem::exec(int) { refuse_code("sci_cofdm_dem::exec - unknown command"); }
 
-sci_var* sci_cofdm_dem::proc(sci_var* ce, sci_var* x) {
-  const itpp::bvec c = ce->get_bvec();
-  return new_cmat(process(c, x->get_cmat()));
-}
+sci_var* sci_cofdm_dem::proc(sci_var* ce, sci_var* x) { return process_rows(*this, ce, x); }
 
 }  // namespace SCI

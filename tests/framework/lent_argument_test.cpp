@@ -3,6 +3,7 @@
 // array may be freed, written or handed to another value. Built in both record layouts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
@@ -68,17 +69,27 @@ struct argument {
   }
   // Complex numbers: split in the Scilab-family layout, interleaved in the Python one.
   argument(int code, int rows, const std::vector<std::complex<double>>& x, std::size_t offset)
-      : re(sizeof(std::complex<double>) * x.size(), offset), im(sizeof(double) * x.size(), offset) {
-    for (std::size_t k = 0; k < x.size(); ++k) {
-#if defined(TANDREL_LAYOUT_SCILAB)
-      double r = x[k].real(), i = x[k].imag();
-      std::memcpy(static_cast<char*>(re.data()) + sizeof(double) * k, &r, sizeof r);
-      std::memcpy(static_cast<char*>(im.data()) + sizeof(double) * k, &i, sizeof i);
-#else
-      std::memcpy(static_cast<char*>(re.data()) + sizeof(x[k]) * k, &x[k], sizeof x[k]);
-#endif
-    }
+      : argument(x, rows, 1, offset) {
     shape(code, rows, 1);
+  }
+  // A complex matrix given row after row, placed in the layout's order (column-major in the
+  // Scilab-family layout, row-major in the Python one).
+  argument(const std::vector<std::complex<double>>& x, int rows, int cols, std::size_t offset)
+      : re(sizeof(std::complex<double>) * x.size(), offset), im(sizeof(double) * x.size(), offset) {
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) {
+        const std::complex<double> z = x[static_cast<std::size_t>(i) * cols + j];
+#if defined(TANDREL_LAYOUT_SCILAB)
+        const std::size_t k = static_cast<std::size_t>(i) + static_cast<std::size_t>(rows) * j;
+        double r = z.real(), im_part = z.imag();
+        std::memcpy(static_cast<char*>(re.data()) + sizeof(double) * k, &r, sizeof r);
+        std::memcpy(static_cast<char*>(im.data()) + sizeof(double) * k, &im_part, sizeof im_part);
+#else
+        const std::size_t k = static_cast<std::size_t>(i) * cols + j;
+        std::memcpy(static_cast<char*>(re.data()) + sizeof(z) * k, &z, sizeof z);
+#endif
+      }
+    shape(VAR_CMAT, rows, cols);
   }
   // Bits: 32-bit integers in the Scilab-family layout, bytes in the Python one.
   explicit argument(const std::vector<int>& bits, std::size_t offset = 0)
@@ -159,6 +170,71 @@ TEST(LentArgument, ResultsAndHostArraysAsWithACopy) {
     argument ce1(std::vector<int>{1}, offset);
     auto ym = take(sci_if_proc(mix.handle(), &ce1.rec, &row.rec));
     EXPECT_EQ(ym->get_vec(), itpp::vec("-1.5"));
+  }
+}
+
+// OFDM rows of two carriers and a one-sample prefix, worked out by hand: the inverse transform
+// of (a, b) is ((a + b) / 2, (a - b) / 2); the modulator multiplies it by the normalisation
+// sqrt(4/3) and by its scale sqrt(3)/sqrt(2) and puts the last sample in front. The
+// demodulator transforms the two samples after the prefix, (s0 + s1, s0 - s1), divides by
+// the normalisation and multiplies by sqrt(2)/sqrt(3). A matrix of several rows and columns
+// is the case the Python layout reads where it lies and returns in its own row order.
+TEST(LentArgument, OfdmRowsAsWorkedOut) {
+  using cplx = std::complex<double>;
+  const double norm = std::sqrt(2.0 * 2.0 / 3.0), mod_scale = std::sqrt(3.0) / std::sqrt(2.0),
+               dem_scale = std::sqrt(2.0) / std::sqrt(3.0);
+  auto modulated = [&](cplx f) { return ((f * 0.5) * norm) * mod_scale; };
+  auto demodulated = [&](cplx f) { return (f / norm) * dem_scale; };
+  const std::vector<cplx> carriers = {{1, 2}, {3, -1}, {0.5, 0}, {0, -4}, {2, 0}, {2, 0}};
+  // Rows (1+2i, 3-1i), (0.5, -4i), (2, 2); the second clock is off, so its row holds the first's.
+  const cplx first_even = modulated({4, 1}), first_odd = modulated({-2, 3});
+  const cplx third_even = modulated({4, 0}), third_odd = modulated({0, 0});
+  itpp::cmat symbols(3, 3);
+  for (int i : {0, 1}) {
+    symbols(i, 0) = first_odd;
+    symbols(i, 1) = first_even;
+    symbols(i, 2) = first_odd;
+  }
+  symbols(2, 0) = third_odd;
+  symbols(2, 1) = third_even;
+  symbols(2, 2) = third_odd;
+  itpp::cmat back(3, 2);
+  for (int i = 0; i < 3; ++i) {
+    back(i, 0) = demodulated(symbols(i, 1) + symbols(i, 2));
+    back(i, 1) = demodulated(symbols(i, 1) - symbols(i, 2));
+  }
+
+  for (std::size_t offset : {std::size_t(0), other_offset}) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    block mod(SCI_BLOCK_COFDM_MOD), dem(SCI_BLOCK_COFDM_DEM);
+    for (block* b : {&mod, &dem}) {
+      b->set(SCI_COFDM_CP, 1);
+      b->set(SCI_COFDM_NFFT, 2);
+    }
+    argument ce(std::vector<int>{1, 0, 1}, offset), x(carriers, 3, 2, offset);
+    auto ce_before = ce.re.snapshot(), x_before = x.re.snapshot();
+#if defined(TANDREL_LAYOUT_PYTHON)
+    // The case this test is for: the aligned host rows are read where they lie.
+    EXPECT_EQ(std::unique_ptr<sci_var>(create_argument_var(&x.rec))->is_lent(), offset == 0);
+#endif
+    auto y = take(sci_if_proc(mod.handle(), &ce.rec, &x.rec));
+    ASSERT_EQ(last_report().flag, 0);
+    EXPECT_EQ(y->get_cmat(), symbols);
+    EXPECT_EQ(x.re.snapshot(), x_before);
+    EXPECT_EQ(ce.re.snapshot(), ce_before);
+    expect_no_value_reuses(x, 6);
+    // The block keeps the third row as its stored input and its symbol as the held output.
+    EXPECT_EQ(mod.get(SCI_COFDM_CARRIERS)->get_cvec(), itpp::cvec("2 2"));
+    EXPECT_EQ(mod.get(SCI_OUTPUT)->get_cvec(), symbols.get_row(2));
+
+    std::vector<cplx> rows;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) rows.push_back(symbols(i, j));
+    argument all(std::vector<int>{1, 1, 1}, offset), s(rows, 3, 3, offset);
+    auto c = take(sci_if_proc(dem.handle(), &all.rec, &s.rec));
+    ASSERT_EQ(last_report().flag, 0);
+    EXPECT_EQ(c->get_cmat(), back);
+    EXPECT_EQ(dem.get(SCI_OUTPUT)->get_cvec(), back.get_row(2));
   }
 }
 

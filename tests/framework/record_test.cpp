@@ -18,6 +18,14 @@ using test_host::host_value;
 namespace {
 
 std::unique_ptr<sci_var> from(var_struct s) { return std::unique_ptr<sci_var>(create_var(&s)); }
+std::unique_ptr<sci_var> argument(var_struct s) { return std::unique_ptr<sci_var>(create_argument_var(&s)); }
+
+// A complex matrix as a value stored row after row (its transpose in column order).
+sci_var* by_rows(const itpp::cmat& m) {
+  auto* v = new sci_var_cmat_rows;
+  v->value = m.transpose();
+  return v;
+}
 
 #if defined(TANDREL_LAYOUT_SCILAB)
 var_struct real_record(int code, int rows, int cols, double* data) { return {data, nullptr, rows, cols, code, nullptr}; }
@@ -348,6 +356,11 @@ TEST(Record, MatrixElementsLieWhereTheLayoutPutsThem) {
       }
     EXPECT_EQ(from(cin.record(VAR_CMAT, rows, cols))->get_cmat(), cm);
     EXPECT_EQ(from(bin.record(VAR_BMAT, rows, cols))->get_bmat(), bm);
+    // A call's arguments, which may be read where they lie, hold the same matrices.
+    EXPECT_EQ(argument(in.record(VAR_MAT, rows, cols))->get_mat(), m);
+    EXPECT_EQ(argument(in.record(VAR_IMAT, rows, cols))->get_imat(), im);
+    EXPECT_EQ(argument(cin.record(VAR_CMAT, rows, cols))->get_cmat(), cm);
+    EXPECT_EQ(argument(bin.record(VAR_BMAT, rows, cols))->get_bmat(), bm);
 
     struct {
       int code;
@@ -357,6 +370,8 @@ TEST(Record, MatrixElementsLieWhereTheLayoutPutsThem) {
         {VAR_MAT, new_mat(m), [](const host_buffers& h, std::size_t k, int i, int j) { return h.re[k] == real_element(i, j); }},
         {VAR_IMAT, new_imat(im), [](const host_buffers& h, std::size_t k, int i, int j) { return h.ints[k] == int_element(i, j); }},
         {VAR_CMAT, new_cmat(cm),
+         [](const host_buffers& h, std::size_t k, int i, int j) { return h.complex_at(k) == complex_element(i, j); }},
+        {VAR_CMAT, by_rows(cm),
          [](const host_buffers& h, std::size_t k, int i, int j) { return h.complex_at(k) == complex_element(i, j); }},
         {VAR_BMAT, new_bmat(bm), [](const host_buffers& h, std::size_t k, int i, int j) { return h.bit_at(k) == bit_element(i, j); }},
     };

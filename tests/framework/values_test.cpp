@@ -57,6 +57,13 @@ struct value_row {
 };
 
 // Every value here has one element, so each size rule passes and the cell shows the conversion.
+// A complex matrix as a value stored row after row (its transpose in column order).
+sci_var* by_rows(const itpp::cmat& m) {
+  auto* v = new sci_var_cmat_rows;
+  v->value = m.transpose();
+  return v;
+}
+
 const value_row kRows[] = {
     {"sci_var_double", [] { return new_double(-2.7); }, 4, 1, 1,
      {"true", "-", "-", "-2", "-", "-", "-2.7", "-", "-", "-", "-", "-"}},
@@ -69,6 +76,9 @@ const value_row kRows[] = {
     {"sci_var_cvec", [] { return new_cvec(itpp::cvec("1+2i")); }, 13, 1, 1,
      {"-", "-", "-", "-", "-", "-", "-", "-", "-", "1+2i", "[1+2i]", "-"}},
     {"sci_var_cmat", [] { return new_cmat(itpp::cmat("1+2i")); }, 14, 1, 1,
+     {"-", "-", "-", "-", "-", "-", "-", "-", "-", "1+2i", "[1+2i]", "[[1+2i]]"}},
+    // Stored row after row, a complex matrix is still a complex matrix to every caller.
+    {"sci_var_cmat", [] { return by_rows(itpp::cmat("1+2i")); }, 14, 1, 1,
      {"-", "-", "-", "-", "-", "-", "-", "-", "-", "1+2i", "[1+2i]", "[[1+2i]]"}},
     {"sci_var_int", [] { return new_int(-7); }, 16, 1, 1,
      {"true", "-", "-", "-7", "-", "-", "-", "-", "-", "-", "-", "-"}},
@@ -173,6 +183,16 @@ const size_case kSizeCases[] = {
     {"bmat 1x3 row", [] { return new_bmat(itpp::bmat("0 1 1")); }, 1, "[0 1 1]"},
     {"cmat 3x1 column", [] { return new_cmat(itpp::cmat("1+1i;2-2i;3")); }, 10, "[1+1i 2-2i 3+0i]"},
     {"cmat 1x2 row", [] { return new_cmat(itpp::cmat("1+1i 2-2i")); }, 10, "[1+1i 2-2i]"},
+    {"cmat 2x2 by rows", [] { return by_rows(itpp::cmat("1 2;3 4")); }, 9, "throws sci_var_cmat::get_complex() - bad mat size:0"},
+    {"cmat 2x2 by rows", [] { return by_rows(itpp::cmat("1 2;3 4")); }, 10, "throws sci_var_cmat::get_cvec() - bad mat size:0"},
+    {"cmat 0x0 by rows", [] { return by_rows(itpp::cmat()); }, 10, "throws sci_var_cmat::get_cvec() - bad mat size:0"},
+    {"cmat 0x0 by rows", [] { return by_rows(itpp::cmat()); }, 11, "[]"},
+    {"cmat 3x1 column by rows", [] { return by_rows(itpp::cmat("1+1i;2-2i;3")); }, 10, "[1+1i 2-2i 3+0i]"},
+    {"cmat 1x2 row by rows", [] { return by_rows(itpp::cmat("1+1i 2-2i")); }, 10, "[1+1i 2-2i]"},
+    {"cmat 2x3 by rows", [] { return by_rows(itpp::cmat("1+1i 2 3; 4 5-1i 6")); }, 11,
+     "[[1+1i 2+0i 3+0i]\n [4+0i 5-1i 6+0i]]"},
+    {"cmat 3x2 by rows", [] { return by_rows(itpp::cmat("1 2; 3 4; 5 0+6i")); }, 11,
+     "[[1+0i 2+0i]\n [3+0i 4+0i]\n [5+0i 0+6i]]"},
     {"vec 3 truncated", [] { return new_vec(itpp::vec("-0.9 7.7 -8.1")); }, 4, "[0 7 -8]"},
     {"ivec [0 1 0] as bits", [] { return new_ivec(itpp::ivec("0 1 0")); }, 1, "[0 1 0]"},
     {"ivec [-1] as bits", [] { return new_ivec(itpp::ivec("-1")); }, 1, "refused by IT++"},
@@ -202,6 +222,11 @@ TEST(Values, FreshValuesAndShapes) {
   std::unique_ptr<sci_var> col(new_ivec(itpp::ivec("1 2 3 4")));
   EXPECT_EQ(col->get_rows(), 4);
   EXPECT_EQ(col->get_cols(), 1);
+  // Stored row after row, a 2x3 matrix keeps its own shape, not its storage's.
+  std::unique_ptr<sci_var> rows(by_rows(itpp::cmat("1 2 3; 4 5 6")));
+  EXPECT_EQ(rows->get_type(), VAR_CMAT);
+  EXPECT_EQ(rows->get_rows(), 2);
+  EXPECT_EQ(rows->get_cols(), 3);
 }
 
 // A conversion leaves the value whole, and what it returns is storage of its own: after the
