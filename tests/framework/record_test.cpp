@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/record.h"
@@ -401,6 +402,13 @@ TEST(Record, VectorElementsInStorageOrder) {
   EXPECT_EQ(from(in.record(VAR_IVEC, 2, 3))->get_ivec(), itpp::ivec("3 2 1 0 -1 -2"));
   EXPECT_EQ(from(in.record(VAR_CVEC, 3, 2))->get_cvec(), itpp::cvec("0-1i 1-2i 2-3i 3-4i 4-5i 5-6i"));
   EXPECT_EQ(from(bits.record(VAR_BVEC, 2, 3))->get_bvec(), itpp::bvec("1 0 0 1 0 0"));
+  // A call's arguments, which may be read where they lie, take every element too, in any shape.
+  for (auto [rows, cols] : {std::pair{2, 3}, std::pair{1, 6}, std::pair{6, 1}}) {
+    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+    EXPECT_EQ(argument(in.record(VAR_IVEC, rows, cols))->get_ivec(), itpp::ivec("3 2 1 0 -1 -2"));
+    EXPECT_EQ(argument(in.record(VAR_CVEC, rows, cols))->get_cvec(), itpp::cvec("0-1i 1-2i 2-3i 3-4i 4-5i 5-6i"));
+    EXPECT_EQ(argument(bits.record(VAR_BVEC, rows, cols))->get_bvec(), itpp::bvec("1 0 0 1 0 0"));
+  }
 
   column_result outs[] = {
       {new_vec(itpp::vec("1.5 -2 3")), [](const host_buffers& h) { return h.re[0] == 1.5 && h.re[1] == -2 && h.re[2] == 3; }},

@@ -199,6 +199,8 @@ TEST(ScicosLabGateway, FailedGuardedCallRaisesHostErrorWithTheLayerCode) {
       {"sci_get", {null_handle(), code(SCI_TYPE)}, 2, "sci_if_get - unknown handle", 0},
       {"sci_get", {variable::handle(4096), code(SCI_TYPE)}, 2, "sci_if_get - unknown handle", 0},
       {"sci_get", {variable::handle(1e30), code(SCI_TYPE)}, 2, "sci_if_get - unknown handle", 0},
+      // 2^64, the first number past every address.
+      {"sci_get", {variable::handle(18446744073709551616.0), code(SCI_TYPE)}, 2, "sci_if_get - unknown handle", 0},
       {"sci_get", {variable::handle(-1), code(SCI_TYPE)}, 2, "sci_if_get - unknown handle", 0},
       {"sci_exec", {null_handle(), code(SCI_RESET)}, 3, "sci_if_exec - unknown handle", 0},
       {"sci_destroy", {null_handle()}, 5, "sci_if_destroy - unknown handle", 0},
