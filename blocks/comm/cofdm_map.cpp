@@ -144,21 +144,15 @@ void cofdm_demap::set_carriers(const itpp::cvec& c) {
   carriers = c;
 }
 
-// Carrier k of the stored row, range-checked: a list index past a lowered NFFT lands here.
-const std::complex<double>& cofdm_demap::carrier(int k) const {
-  if (k < 0 || k >= carriers.size()) raise_itpp_error("Vec<>::operator(): Index out of range");
-  return carriers._data()[k];
-}
-
 void cofdm_demap::decide_data(int* to) {
   const int* list = data_carriers._data();
-  for (int i = 0; i < data_carriers.size(); ++i) to[i] = qam.step(carrier(list[i]));
+  for (int i = 0; i < data_carriers.size(); ++i) to[i] = qam.step(element(carriers, list[i]));
 }
 
 void cofdm_demap::decide_pilots(int* to) const {
   const int* list = pilots_carriers._data();
   // -0.0 counts as non-negative (bit 1); NaN fails the comparison (bit 0).
-  for (int i = 0; i < pilots_carriers.size(); ++i) to[i] = carrier(list[i]).real() >= 0.0 ? 1 : 0;
+  for (int i = 0; i < pilots_carriers.size(); ++i) to[i] = element(carriers, list[i]).real() >= 0.0 ? 1 : 0;
 }
 
 itpp::ivec cofdm_demap::get_data() {
@@ -176,19 +170,23 @@ itpp::bvec cofdm_demap::get_pilots() {
 }
 
 itpp::imat cofdm_demap::process(const itpp::bvec& ce, const itpp::cmat& x) {
+  return process(ce, SCI::columns_of(x));
+}
+
+itpp::imat cofdm_demap::process(const itpp::bvec& ce, const SCI::cplx_rows& x) {
   const int ndc = data_carriers.size(), npc = pilots_carriers.size();
   itpp::imat y = new_rows<int>(ce.size(), static_cast<long long>(npc) + ndc,
                                "cofdm_demap::process - ce.size * (npc+ndc) too large");
-  if (x.rows() != ce.size()) throw sim_exception("cofdm_demap::process - ce.size <> x.rows", x.rows());
-  if (wrong_width(x.rows(), x.cols(), NFFT)) throw sim_exception("cofdm_demap::process - x.cols <> NFFT ", x.cols());
-  const int rows = x.rows(), cols = x.cols();
+  if (x.rows != ce.size()) throw sim_exception("cofdm_demap::process - ce.size <> x.rows", x.rows);
+  if (wrong_width(x.rows, x.cols, NFFT)) throw sim_exception("cofdm_demap::process - x.cols <> NFFT ", x.cols);
+  const int cols = x.cols;
   itpp::ivec decided;  // the row being decided; output takes it only once it is whole
   for (int i = 0; i < ce.size(); ++i) {
     if (SCI::bit_is_set(ce._data()[i])) {
       SCI::size_for_overwrite(carriers, cols);
-      const std::complex<double>* from = x._data() + i;
+      const std::complex<double>* from = x.row(i);
       std::complex<double>* to = carriers._data();
-      for (int k = 0; k < cols; ++k) to[k] = from[static_cast<std::size_t>(rows) * k];
+      for (int k = 0; k < cols; ++k) to[k] = from[x.col_step * k];
       SCI::size_for_overwrite(decided, npc + ndc);
       decide_pilots(decided._data());
       decide_data(decided._data() + npc);

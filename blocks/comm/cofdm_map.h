@@ -6,6 +6,7 @@
 
 #include "blocks/comm/cofdm_support.h"
 #include "blocks/comm/modem.h"
+#include "framework/values.h"
 
 namespace SIM {
 
@@ -60,12 +61,13 @@ class cofdm_demap {
   itpp::bvec get_pilots();
   const itpp::ivec& get_output() const { return output; }
   itpp::imat process(const itpp::bvec& ce, const itpp::cmat& x);
+  // The same over rows where they lie.
+  itpp::imat process(const itpp::bvec& ce, const SCI::cplx_rows& x);
 
  protected:
   // The decisions on the stored row, one int each, in list order.
   void decide_data(int* to);
   void decide_pilots(int* to) const;
-  const std::complex<double>& carrier(int k) const;
 
   itpp::cvec carriers;  // stored input
   int NFFT;

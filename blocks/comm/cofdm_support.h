@@ -45,11 +45,12 @@ inline void check_indices(const itpp::ivec& idx, int n) {
     if (idx(i) < 0 || idx(i) >= n) raise_itpp_error("Vec<>::operator(): Index out of range");
 }
 
-// Element i of v, range-checked: a carrier index past a lowered NFFT lands here.
-template <class T>
-T& element(itpp::Vec<T>& v, int i) {
+// Element i of the vector v (const or not), range-checked: a carrier index past a lowered
+// NFFT lands here.
+template <class V>
+auto& element(V& v, int i) {
   if (i < 0 || i >= v.size()) raise_itpp_error("Vec<>::operator(): Index out of range");
-  return v(i);
+  return v._data()[i];
 }
 
 // A carrier vector of n zeros; a negative n is IT++'s size error.

@@ -8,11 +8,12 @@ namespace {
 // that keeps rows hands them over and takes them back without a transpose.
 template <class Block>
 sci_var* process_rows(Block& b, sci_var* ce, sci_var* x) {
-  const itpp::bvec c = ce->get_bvec();
-  itpp::cmat scratch;
-  const cplx_rows in = read_cmat_rows(*x, scratch);
-  cmat_result y(in.rows_are_runs(), c.size(), b.result_width(c, in.rows, in.cols));
-  b.process(c, in, y.elements());
+  itpp::bvec ce_copy;
+  itpp::cmat x_copy;
+  const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
+  const cplx_rows in = read_cmat_rows(*x, x_copy);
+  cmat_result y(in.rows_are_runs(), clocks.size(), b.result_width(clocks, in.rows, in.cols));
+  b.process(clocks, in, y.elements());
   return y.release();
 }
 

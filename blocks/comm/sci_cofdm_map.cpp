@@ -61,7 +61,7 @@ sci_var* sci_cofdm_demap::proc(sci_var* ce, sci_var* x) {
   itpp::bvec ce_copy;
   itpp::cmat x_copy;
   const itpp::bvec& clocks = read_view(*ce, ce_copy);  // the clock enable's conversion error comes first
-  return new_imat(process(clocks, read_view(*x, x_copy)));
+  return new_imat(process(clocks, read_cmat_rows(*x, x_copy)));
 }
 
 }  // namespace SCI
