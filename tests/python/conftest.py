@@ -10,8 +10,9 @@ import textwrap
 
 import pytest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# The host module lives with the examples, where users copy it from.
+HOST_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "examples")
+sys.path.insert(0, HOST_DIR)
 
 from tandrel_host import *  # noqa: E402,F403
 
@@ -32,9 +33,22 @@ def build_dir(request, capi):
     return os.path.abspath(given) if given else os.path.dirname(os.path.dirname(os.path.dirname(capi)))
 
 
+class RecordingHost(Host):
+    """A Host that also keeps every Allocation, so a test can look at the raw buffers."""
+
+    def __init__(self, *args, **kw):
+        self.allocations = []
+        super().__init__(*args, **kw)
+
+    def _allocate(self, y):
+        address = super()._allocate(y)
+        self.allocations.append(self._pending)
+        return address
+
+
 @pytest.fixture
 def host(capi):
-    return Host(capi)
+    return RecordingHost(capi)
 
 
 class Child:
@@ -75,7 +89,7 @@ def run_child(capi, script, to_file=False):
         f"""
         import ctypes, sys
         import numpy as np
-        sys.path.insert(0, {HERE!r})
+        sys.path.insert(0, {HOST_DIR!r})
         from tandrel_host import *
         LIB = {capi!r}
         """

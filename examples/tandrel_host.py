@@ -1,7 +1,9 @@
-"""A small ctypes + numpy host for libtandrel_capi.so.
+"""A small ctypes + numpy host for libtandrel_capi.so: copy it next to your script.
 
-It declares the record and the two callbacks, turns numpy values into records, and keeps
-every buffer the allocator hands out (the library fills them and never frees them).
+It declares the record and the two callbacks, turns numpy values into records, and hands each
+result to the caller: the allocator's buffer for a call is held only until that call returns
+(or, after a raw call through host.lib, until take() or the next result), so a long stream
+keeps no memory of its own.
 """
 
 import ctypes
@@ -128,18 +130,23 @@ class Host:
 
     def __init__(self, path, allocator=None, handler=None, init=True):
         self.lib = load(path)
-        self.allocations = []
+        self._pending = None  # the result buffer the library is filling, until handed over
         self._allocator = ALLOCATOR(allocator or self._allocate)
         self._handler = ERROR_HANDLER(handler or report_error)
         self.init_result = self.lib.scipy_init(self._allocator, self._handler) if init else None
 
     def _allocate(self, y):
         buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
-        self.allocations.append(Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer))
+        self._pending = Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer)
         return buffer.ctypes.data
 
+    def take(self):
+        """The last result's Allocation, which the host then lets go of (None if none is held)."""
+        a, self._pending = self._pending, None
+        return a
+
     def _result(self):
-        a = self.allocations[-1]
+        a = self.take()
         if a.sci_type in (VAR_DOUBLE, VAR_COMPLEX, VAR_INT, VAR_BOOL):
             v = a.buffer[0].item()
             return bool(v) if a.sci_type == VAR_BOOL else v
