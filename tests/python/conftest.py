@@ -1,4 +1,5 @@
 import ast
+import ctypes
 import os
 import re
 import resource
@@ -31,6 +32,15 @@ def capi(request):
 def build_dir(request, capi):
     given = request.config.getoption("--build-dir")
     return os.path.abspath(given) if given else os.path.dirname(os.path.dirname(os.path.dirname(capi)))
+
+
+@pytest.fixture(autouse=True)
+def c_stdout_flushed():
+    """C's stdout is block-buffered on a pipe: flush it so that a test's lines land in its own capture."""
+    libc = ctypes.CDLL(None)
+    libc.fflush(None)
+    yield
+    libc.fflush(None)
 
 
 class RecordingHost(Host):
