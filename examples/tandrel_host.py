@@ -121,8 +121,16 @@ def record(value, code=None):
 
 
 def clock(ce):
-    """A clock enable as a boolean vector."""
-    return np.asarray(ce, dtype=bool).reshape(-1)
+    """A clock enable as a boolean array: a matrix stays one (the two-column input and output
+    clocks), anything else becomes a vector."""
+    arr = np.asarray(ce, dtype=bool)
+    return arr if arr.ndim == 2 else arr.reshape(-1)
+
+
+def clock_record(ce):
+    """A clock enable's PyVar (a boolean vector or matrix) and the array that must outlive the call."""
+    c = clock(ce)
+    return record(c, VAR_BMAT if c.ndim == 2 else VAR_BVEC)
 
 
 class Host:
@@ -172,13 +180,13 @@ class Host:
         return self._result()
 
     def gen(self, h, ce):
-        var, keep = record(clock(ce), VAR_BVEC)
+        var, keep = clock_record(ce)
         self.lib.scipy_gen(h, ctypes.byref(var))
         del keep
         return self._result()
 
     def proc(self, h, ce, x, code=None):
-        ce_var, ce_keep = record(clock(ce), VAR_BVEC)
+        ce_var, ce_keep = clock_record(ce)
         x_var, x_keep = record(x, code)
         self.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
         del ce_keep, x_keep

@@ -1,4 +1,4 @@
-"""The example host holds a result only as long as its caller does."""
+"""The example host: what users copy to drive the library from Python."""
 
 import gc
 import tracemalloc
@@ -6,6 +6,8 @@ import weakref
 
 import numpy as np
 from tandrel_host import SCI_BLOCK_FIR, SCI_TAPS, Host
+
+SCI_BLOCK_FIR_UP = 15
 
 
 def test_a_long_stream_keeps_the_host_memory_flat(capi, need):
@@ -38,3 +40,12 @@ def test_a_long_stream_keeps_the_host_memory_flat(capi, need):
     host.destroy(h)
     # each result is 2 KiB: keeping them would take 20 MB
     assert grown < 64 * 1024, f"{grown} bytes kept after 10^4 calls"
+
+
+def test_a_two_column_clock_enable_reaches_the_block_as_a_matrix(host):
+    h = host.create(SCI_BLOCK_FIR_UP)
+    host.set(h, SCI_TAPS, [1.0, 1.0])
+    # input clock, output clock: each sample held for two output rows; the 9s are never read
+    ceio = [[1, 1], [0, 1], [1, 1], [0, 1]]
+    assert host.proc(h, ceio, [2.0, 9.0, 3.0, 9.0]).tolist() == [2.0, 2.0, 3.0, 3.0]
+    host.destroy(h)
