@@ -15,7 +15,7 @@ import time
 import numpy as np
 import scipy.signal
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
 import tandrel_host as th  # noqa: E402
 
 SCI_SIZE, SCI_TAPS, SCI_GAIN, SCI_OFFSET = 1, 4, 21, 22
@@ -39,6 +39,7 @@ DTYPES = {th.VAR_DOUBLE: np.float64, th.VAR_COMPLEX: np.complex128, th.VAR_INT: 
 
 class Bench:
     def __init__(self, build_dir):
+        self.allocations = []
         self.host = th.Host(th.find_library(build_dir), allocator=self._allocate)
         self.lib = self.host.lib
         # Terse: the library prints a trace line per create and destroy.
@@ -47,7 +48,7 @@ class Bench:
         """Result buffers as a streaming host makes them: uninitialised, since the library
         writes every element (numpy's own results are not zeroed first either)."""
         buffer = np.empty(y.rows * y.cols, dtype=DTYPES[th.family(y.sci_type)])
-        self.host.allocations.append(th.Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer))
+        self.allocations.append(th.Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer))
         return buffer.ctypes.data
 
     def block(self, block_type, settings):
@@ -60,7 +61,7 @@ class Bench:
         """A timed call: the records are built once, the allocator's buffers are dropped after."""
         ce_var, ce_keep = th.record(th.clock(ce), th.VAR_BVEC)
         x_var, x_keep = th.record(x, code)
-        allocations = self.host.allocations
+        allocations = self.allocations
 
         def call():
             self.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
@@ -118,7 +119,7 @@ def main():
 
     def src_call():
         b.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
-        b.host.allocations.clear()
+        b.allocations.clear()
 
     ours = best_time(src_call, repeats=3)
     rows.append(("src, 8, 2x10^5", rate(m, ours), "", None, "M samples/s"))
