@@ -49,7 +49,7 @@ double ofdm_norm(int nfft, int cp);
 // zero (a carrier of -0.0 shows it). Where a part is infinite or NaN, IT++'s sample is NaN in
 // every part but an infinite one beside a finite one (0 times infinity), so an infinite carrier
 // gives IT++ NaN where this keeps finite parts. Forming the products with that 0 as well would
-// add about a tenth to the time of a transform.
+// add a tenth or more to the time of a transform.
 void modulate_symbol(dft& t, const std::complex<double>* c, int nfft, int cp, double norm, double scale,
                      std::complex<double>* y);
 
