@@ -32,7 +32,8 @@ void dft::release() {
 }
 
 // The new buffers and plan are made before the old ones go. FFTW_ESTIMATE and an
-// out-of-place plan pick the same algorithm IT++'s transforms use, so results match bit for bit.
+// out-of-place plan pick the same algorithm IT++'s transforms use: the same transformed values,
+// bit for bit, NaN and infinite ones included.
 void dft::prepare(int n) {
   if (n == n_) return;
   std::complex<double>* in = new_buffer(n);

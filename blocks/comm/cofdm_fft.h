@@ -3,7 +3,8 @@
 
 // The OFDM symbol transforms, computed as IT++'s OFDM computes them (the same FFTW transform,
 // the same normalisation steps in the same order) but without its temporaries: one FFTW plan
-// per size, kept with its buffers until the size changes.
+// per size, kept with its buffers until the size changes. Demodulated carriers are IT++'s bit
+// for bit; a modulated symbol differs from IT++'s where a part is zero or not finite (below).
 
 #include <complex>
 
@@ -43,6 +44,12 @@ double ofdm_norm(int nfft, int cp);
 // One OFDM symbol from nfft carriers c: scale times IT++'s modulated symbol (the inverse DFT
 // times 1/nfft, then the normalisation), the last cp samples copied in front: nfft + cp
 // samples to y. t must be the backward transform prepared for nfft.
+// IT++ multiplies by the scale as by the complex number (scale, 0); here each part is scaled
+// alone. A sample whose parts are both finite is the same but for the sign of a part that is
+// zero (a carrier of -0.0 shows it). Where a part is infinite or NaN, IT++'s sample is NaN in
+// every part but an infinite one beside a finite one (0 times infinity), so an infinite carrier
+// gives IT++ NaN where this keeps finite parts. Forming the products with that 0 as well would
+// add a tenth or more to the time of a transform.
 void modulate_symbol(dft& t, const std::complex<double>* c, int nfft, int cp, double norm, double scale,
                      std::complex<double>* y);
 

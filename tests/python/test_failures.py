@@ -327,6 +327,23 @@ def test_model_failure_reaches_the_handler_as_the_layer_crash_line(child, need):
     )
 
 
+SCI_BLOCK_BERT = 6  # the tester gives a refused command's code as the info
+
+
+@pytest.mark.parametrize("command", [4, 0])
+def test_exec_hands_the_host_command_code_to_the_block(child, command):
+    # A code the tester refuses comes back as the info: the code given, no other in its place.
+    msg = "sci_bert::exec - unknown command"
+    assert_ends(
+        child,
+        f"host = Host(LIB)\nh = host.create({SCI_BLOCK_BERT})\nmark()\nhost.exec(h, {command})",
+        "\n sci_exec exception:%s:%d\n" % (msg, command)
+        + "sci_if_exec::sci_exec(p_sci_base, command) thrown sci_exception :%s:%d\n" % (msg, command)
+        + "[scipy_exec] ::error in sci_if_exec()::  %s  info=%d err=3  \n" % (msg, command),
+        (msg, command, 3),
+    )
+
+
 def test_itpp_refusal_inside_libitpp_reaches_the_handler(child, need):
     # QAM::set_M(8) fails a check compiled into libitpp.so itself: only the library's own,
     # exported IT++ error functions turn that into an exception instead of IT++'s abort.

@@ -136,6 +136,10 @@ def test_inputs_are_read_in_row_major_storage_order(host, need):
 
 def test_create_and_destroy_print_the_handle_at_full_width(host, need, capfd):
     need(SCI_BLOCK_FIR)
+    # Lines of earlier calls may still sit in C's stdio buffer (a pipe or a file is not
+    # line-buffered): push them out and drop them, so that only this call's lines are read.
+    libc.fflush(None)
+    capfd.readouterr()
     h = host.create(SCI_BLOCK_FIR)
     host.destroy(h)
     libc.fflush(None)

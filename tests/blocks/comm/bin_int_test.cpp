@@ -58,6 +58,19 @@ TEST(Int2bin, RowsAreTheBitsOfDec2bin) {
   }
 }
 
+// The bit order takes effect on the next enabled clock: the held row is not rewritten.
+TEST(Int2bin, BitOrderLeavesTheHeldOutput) {
+  block b(SCI_BLOCK_INT2BIN);
+  sized(b, 4);
+  EXPECT_EQ(b.proc(itpp::bvec("1"), itpp::ivec("3"))->get_bmat(), itpp::bmat("0 0 1 1"));
+  b.set(SCI_MSB_FLAG, false);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("0 0 1 1"));
+  EXPECT_EQ(b.proc(itpp::bvec("0 1"), itpp::ivec("9 11"))->get_bmat(), itpp::bmat("0 0 1 1; 1 1 0 1"));
+  b.set(SCI_MSB_FLAG, true);
+  EXPECT_EQ(b.get(SCI_OUTPUT)->get_bvec(), itpp::bvec("1 1 0 1"));
+  EXPECT_EQ(b.proc(itpp::bvec("0"), itpp::ivec("0"))->get_bmat(), itpp::bmat("1 1 0 1"));
+}
+
 TEST(Int2bin, RealInputIsTruncated) {
   block b(SCI_BLOCK_INT2BIN);
   sized(b, 3);

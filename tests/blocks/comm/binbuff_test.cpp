@@ -77,6 +77,29 @@ TEST(Binbuff, GeneratorPlaysTheContentsCyclically) {
   EXPECT_EQ(bits(s, SCI_OUTPUT), itpp::bvec("1 1 1 0"));
 }
 
+// A read that finds k < W bits fails after taking them out: they stand in front of the held
+// output, whose other bits stay as they were; earlier rows of the call keep their effects.
+TEST(Binbuff, ShortReadReplacesOnlyTheBitsItTook) {
+  block g(SCI_BLOCK_BINBUFF);
+  sized(g, 8, 4);
+  g.set(SCI_OUTPUT, itpp::bvec("1 1 1 1"));
+  g.set(SCI_VEC, itpp::bvec("0 1"));
+  expect_crash(g.try_gen(itpp::bvec("1")), gen_crash);
+  EXPECT_EQ(bits(g, SCI_OUTPUT), itpp::bvec("0 1 1 1"));
+  EXPECT_EQ(g.get(SCI_N_OF_ELEM)->get_int(), 0);
+
+  // Row 0 reads 1 0 1 1 and leaves 1 0; row 1 writes a 1 and then finds three bits.
+  block p(SCI_BLOCK_BINBUFF);
+  sized(p, 8, 4);
+  p.set(SCI_VEC, itpp::bvec("1 0 1 1 1 0"));
+  expect_crash(p.try_proc(itpp::bmat("0 1; 1 1"), itpp::bmat("0; 1")), proc_crash);
+  EXPECT_EQ(bits(p, SCI_OUTPUT), itpp::bvec("1 0 1 1"));
+  EXPECT_EQ(p.get(SCI_N_OF_ELEM)->get_int(), 0);
+  p.set(SCI_VEC, itpp::bvec("0 0"));
+  expect_crash(p.try_proc(itpp::bmat("0 1"), itpp::bmat("0")), proc_crash);
+  EXPECT_EQ(bits(p, SCI_OUTPUT), itpp::bvec("0 0 1 1"));
+}
+
 TEST(Binbuff, ProcessWritesBeforeItReads) {
   block b(SCI_BLOCK_BINBUFF);
   sized(b, 4, 2);

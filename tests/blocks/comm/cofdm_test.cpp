@@ -71,6 +71,52 @@ TEST(Cofdm, RowsAreTheScaledTransformAndComeBack) {
   }
 }
 
+// Zero, infinite and NaN values against IT++. The demodulator's carriers are IT++'s bit for
+// bit. A modulated sample with finite parts is IT++'s but for the sign of a zero part; where a
+// part is not finite, IT++ (scaling by the complex number (scale, 0)) may give NaN in place of
+// a part, and every part IT++ does not make NaN is the same value.
+TEST(Cofdm, SpecialValuesAgainstItpp) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const int nfft = 8, cp = 2;
+  const std::complex<double> specials[] = {{-0.0, -0.0}, {-0.0, 1.5}, {2.0, -0.0}, {0.0, 0.0},
+                                           {inf, 0.5},   {-1.0, inf}, {nan, 1.0},  {1e308, -1e308}};
+  // Row 0 is made of negative zeros; each further row holds one special value.
+  itpp::cmat x = random_rows(9, nfft + cp, 40);
+  for (int k = 0; k < nfft + cp; ++k) x(0, k) = specials[k % 2];
+  for (int i = 0; i < 8; ++i) x(i + 1, (3 * i) % (nfft + cp)) = specials[i];
+  block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
+  for (block* b : {&m, &d}) {
+    b->set(SCI_COFDM_CP, cp);
+    b->set(SCI_COFDM_NFFT, nfft);
+  }
+  const itpp::cmat y = m.proc(itpp::ones_b(9), x.get_cols(0, nfft - 1))->get_cmat();
+  const itpp::cmat c = d.proc(itpp::ones_b(9), x)->get_cmat();
+  itpp::OFDM ref(nfft, cp, 1);
+  const auto same_bits = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const itpp::cvec want_y = m.get(SCI_SCALE)->get_double() * ref.modulate(x.get_row(i).left(nfft));
+    const itpp::cvec want_c = d.get(SCI_SCALE)->get_double() * ref.demodulate(x.get_row(i));
+    for (int k = 0; k < nfft + cp; ++k) {
+      const std::complex<double> got = y(i, k), want = want_y(k);
+      for (auto [g, w] : {std::pair{got.real(), want.real()}, std::pair{got.imag(), want.imag()}}) {
+        if (std::isfinite(got.real()) && std::isfinite(got.imag())) {
+          EXPECT_FALSE(std::isnan(w)) << k;
+        }
+        if (!std::isnan(w)) {
+          EXPECT_EQ(g, w) << k;
+        }
+      }
+    }
+    for (int k = 0; k < nfft; ++k) {
+      EXPECT_TRUE(same_bits(c(i, k).real(), want_c(k).real())) << k;
+      EXPECT_TRUE(same_bits(c(i, k).imag(), want_c(k).imag())) << k;
+    }
+  }
+}
+
 TEST(Cofdm, Nfft64Scales) {
   block m(SCI_BLOCK_COFDM_MOD), d(SCI_BLOCK_COFDM_DEM);
   m.set(SCI_COFDM_NFFT, 64);

@@ -282,6 +282,39 @@ TEST(Src, SizeAndWindowSettings) {
   EXPECT_EQ(x.get(SCI_SIZE)->get_int(), 8);
 }
 
+// src_x is two converters: the window type reaches the imaginary one as it reaches the real
+// one, and each part's output is its own converter's interpolation. The block's output cannot
+// show a window left behind on the imaginary part while both parts share one set of weights.
+TEST(SrcModel, ComplexWindowTypeReachesBothParts) {
+  struct parts : SIM::src_x {
+    const SIM::src& real() const { return re; }
+    const SIM::src& imag() const { return im; }
+  };
+  const stream s = random_stream(40, 15, 9);
+  for (int win : {0, 2, 3, 1}) {
+    SCOPED_TRACE(win);
+    parts m;
+    m.set_win_type(win == 1 ? 3 : 1);
+    m.process(s.ce, s.cxt);
+    m.set_win_type(win);
+    EXPECT_EQ(m.real().get_win_type(), win);
+    EXPECT_EQ(m.imag().get_win_type(), win);
+    for (double t : {0.0, 0.5, 3.25}) {
+      itpp::cmat xt(1, 2);
+      xt(0, 0) = 0.0;
+      xt(0, 1) = {t, 0.0};
+      const std::complex<double> y = m.process(ceio({{0, 1}}), xt)(0);
+      EXPECT_TRUE(same_bits(y.real(), m.real().interpolate(t))) << t;
+      EXPECT_TRUE(same_bits(y.imag(), m.imag().interpolate(t))) << t;
+      EXPECT_TRUE(same_bits(y.imag(), m.imag().get_output())) << t;
+    }
+    // A refused type is refused by the real part before the imaginary one is touched.
+    EXPECT_THROW(m.set_win_type(4), sim_exception);
+    EXPECT_EQ(m.real().get_win_type(), win);
+    EXPECT_EQ(m.imag().get_win_type(), win);
+  }
+}
+
 TEST(Src, ShapeErrorsLeaveTheBlockUnchanged) {
   const struct {
     itpp::bmat ce;
