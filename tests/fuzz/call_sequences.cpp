@@ -156,26 +156,35 @@ bool all_zero(const var_struct& r) {
   return std::memcmp(&r, &zero, sizeof r) == 0;
 }
 
-// Whether the first element of a clock-enable record reads as an enabled clock (a value that
-// no bit conversion accepts counts as enabled: it settles nothing either).
-bool first_clock_enabled(const var_struct& r) {
-  if (r.rows <= 0 || r.cols <= 0) return false;
+// Whether element k of a clock-enable record reads as an enabled clock. A value that no bit
+// conversion accepts counts as enabled: it settles nothing either.
+bool clock_enabled(const var_struct& r, long k) {
   const int family = r.sci_type & ~3;
   double x = 0.0;
 #if defined(TANDREL_LAYOUT_SCILAB)
   if (family == 16 || family == 32)
-    x = *static_cast<const std::int32_t*>(r.data_re);
+    x = static_cast<const std::int32_t*>(r.data_re)[k];
   else
-    x = *static_cast<const double*>(r.data_re);
+    x = static_cast<const double*>(r.data_re)[k];
 #else
   if (family == 16)
-    x = *static_cast<const std::int32_t*>(r.data);
+    x = static_cast<const std::int32_t*>(r.data)[k];
   else if (family == 32)
-    x = *static_cast<const unsigned char*>(r.data);
+    x = static_cast<const unsigned char*>(r.data)[k];
   else
-    x = *static_cast<const double*>(r.data);
+    x = static_cast<const double*>(r.data)[family == 12 ? 2 * k : k];
 #endif
   return !(std::trunc(x) == 0.0);
+}
+
+long elements(const var_struct& r) { return r.rows > 0 && r.cols > 0 ? static_cast<long>(r.rows) * r.cols : 0; }
+
+bool first_clock_enabled(const var_struct& r) { return elements(r) > 0 && clock_enabled(r, 0); }
+
+bool any_clock_enabled(const var_struct& r) {
+  for (long k = 0; k < elements(r); ++k)
+    if (clock_enabled(r, k)) return true;
+  return false;
 }
 
 class sequence {
@@ -214,6 +223,7 @@ class sequence {
     ++stats_.calls;
     if ((h == nullptr) != (sci_error_flag != 0)) found("create: handle and flag disagree");
     history_.clear();
+    rows_ran_since_change_ = false;
     log_.clear();
     log_.push_back({op::get, 0, nullptr, nullptr, "create(" + std::to_string(type_) + ")"});
     if (h && gen_.chance(0.8)) {
@@ -334,6 +344,7 @@ class sequence {
     if (flag != -1) return false;
     switch (c.kind) {
       case op::set: return keeps_refused_value(c.code);
+      // The selector's computed read builds its held output entry by entry.
       case op::get: return type_ == SCI_BLOCK_COFDM_SEL && c.code == SCI_COFDM_SELECTED;
       case op::gen: return type_ == SCI_BLOCK_BINBUFF && failed_at_a_row(c);
       case op::proc: return proc_keeps_rows() && failed_at_a_row(c);
@@ -394,8 +405,9 @@ class sequence {
 
   // A refused gen or proc failed at a row, after the checks that come before the rows, when the
   // same call with every clock disabled gets past them on a block with the same history. Where a
-  // disabled row can fail on the held output, that settles nothing for a call whose first clock
-  // is enabled: it never meets such a row.
+  // disabled row can fail on the held output, a refusal of that call settles nothing for a call
+  // whose first clock is enabled (it never meets such a row), unless an enabled row has run
+  // since anything else changed the block: the held output then fits a result row.
   bool failed_at_a_row(const call& c) {
     const var_struct& ce = *c.a->record();
     call quiet = c;
@@ -403,7 +415,7 @@ class sequence {
         ce.sci_type, ce.rows, ce.cols, std::vector<double>(static_cast<std::size_t>(ce.rows) * ce.cols, 0.0),
         std::vector<double>(static_cast<std::size_t>(ce.rows) * ce.cols, 0.0)));
     if (fresh_outcome(history_, quiet).flag == 0) return true;
-    return disabled_row_can_fail() && first_clock_enabled(ce);
+    return disabled_row_can_fail() && !rows_ran_since_change_ && first_clock_enabled(ce);
   }
 
   void step() {
@@ -427,7 +439,10 @@ class sequence {
     if (got.flag != 0) {
       log_.back().text += " -> refused, flag " + std::to_string(got.flag);
       failed_since_check_ = true;
-      if (leaves_changes(c, got.flag)) history_.push_back(c);
+      if (leaves_changes(c, got.flag)) {
+        history_.push_back(c);
+        rows_ran_since_change_ = false;
+      }
       // A refusing block still answers.
       call t{op::get, SCI_TYPE, nullptr, nullptr, "get(SCI_TYPE)"};
       const outcome type = perform(handle_, t);
@@ -442,6 +457,10 @@ class sequence {
         found("after a refusal the block gives what a fresh block with the same history does not");
     }
     history_.push_back(c);
+    if (c.kind != op::gen && c.kind != op::proc)
+      rows_ran_since_change_ = false;
+    else if (any_clock_enabled(*c.a->record()))
+      rows_ran_since_change_ = true;
   }
 
   int type_;
@@ -450,9 +469,10 @@ class sequence {
   std::vector<const test_host::runnable*> runnables_;
   bool random_ = false;
   void* handle_ = nullptr;
-  std::vector<call> history_;  // the successful calls since create
+  std::vector<call> history_;  // since create: the successful calls and the refusals that may leave changes
   std::vector<call> log_;      // every call since create
   bool failed_since_check_ = false;
+  bool rows_ran_since_change_ = false;  // an enabled row ran since the last other change
   int findings_here_ = 0;
   run_stats stats_;
 };
