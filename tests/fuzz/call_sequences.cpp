@@ -40,8 +40,8 @@ struct outcome {
 // for storage, and every later call may copy it or make rows of it. Sizes up to 2^31-1 are
 // honoured or refused by the blocks as memory allows, but AddressSanitizer ends the process on
 // an allocation it cannot make; so generated sizes stay at or below kMostCount, which keeps a
-// block's storage and any result (at most 3000 rows) well under 1 GiB. The huge sizes have
-// tests of their own.
+// block's storage and any one result (at most 3000 rows) under 1 GiB in either build. The huge
+// sizes have tests of their own.
 constexpr int kMostCount = 1 << 12;
 
 bool is_size_code(int code) {
