@@ -36,8 +36,22 @@ struct outcome {
   seen_value value;
 };
 
-// Far above any size the random calls mean to use, far below what slows a run down.
-constexpr long long kMostBits = 1 << 20;
+// A size a host gives (a capacity, a symbol or register length, a transform size) asks a block
+// for storage, and every later call may copy it or make rows of it. Sizes up to 2^31-1 are
+// honoured or refused by the blocks as memory allows, but AddressSanitizer ends the process on
+// an allocation it cannot make; so generated sizes stay at or below kMostCount, which keeps a
+// block's storage and any one result (at most 3000 rows) under 1 GiB in either build. The huge
+// sizes have tests of their own.
+constexpr int kMostCount = 1 << 12;
+
+bool is_size_code(int code) {
+  return code == SCI_SIZE || code == SCI_SYMBOL_SIZE || code == SCI_LENGTH || code == SCI_COFDM_NFFT ||
+         code == SCI_COFDM_CP;
+}
+
+// The bit blocks' allocation limit, lowered below kMostCount: a bit store of a larger size is
+// refused as on a host short of memory, so that the refusal path is taken too.
+constexpr long long kMostBits = kMostCount / 2;
 
 const int kValueCodes[] = {VAR_DOUBLE, VAR_VEC, VAR_MAT,  VAR_COMPLEX, VAR_CVEC, VAR_CMAT,
                            VAR_INT,    VAR_IVEC, VAR_IMAT, VAR_BOOL,    VAR_BVEC, VAR_BMAT};
@@ -84,8 +98,9 @@ class generator {
     return uniform(65, 3000);
   }
 
-  // A record of any kind and shape; now and then one the layer must refuse.
-  std::shared_ptr<host_value> value(std::string& text) {
+  // A record of any kind and shape; now and then one the layer must refuse. A size keeps its
+  // elements at or below kMostCount.
+  std::shared_ptr<host_value> value(std::string& text, bool size = false) {
     const int r = uniform(0, 99);
     if (r < 2) {
       const int code = chance(0.5) ? uniform(-2, 40) : uniform(std::numeric_limits<int>::min(), -3);
@@ -119,6 +134,7 @@ class generator {
     for (int k = 0; k < rows * cols; ++k) {
       re.push_back(element(code));
       im.push_back(element(code));
+      if (size && re.back() > kMostCount) re.back() = kMostCount;
     }
     std::ostringstream os;
     os << "code " << code << " " << rows << "x" << cols;
@@ -138,6 +154,37 @@ class generator {
 bool all_zero(const var_struct& r) {
   const var_struct zero{};
   return std::memcmp(&r, &zero, sizeof r) == 0;
+}
+
+// Whether element k of a clock-enable record reads as an enabled clock. A value that no bit
+// conversion accepts counts as enabled: it settles nothing either.
+bool clock_enabled(const var_struct& r, long k) {
+  const int family = r.sci_type & ~3;
+  double x = 0.0;
+#if defined(TANDREL_LAYOUT_SCILAB)
+  if (family == 16 || family == 32)
+    x = static_cast<const std::int32_t*>(r.data_re)[k];
+  else
+    x = static_cast<const double*>(r.data_re)[k];
+#else
+  if (family == 16)
+    x = static_cast<const std::int32_t*>(r.data)[k];
+  else if (family == 32)
+    x = static_cast<const unsigned char*>(r.data)[k];
+  else
+    x = static_cast<const double*>(r.data)[family == 12 ? 2 * k : k];
+#endif
+  return !(std::trunc(x) == 0.0);
+}
+
+long elements(const var_struct& r) { return r.rows > 0 && r.cols > 0 ? static_cast<long>(r.rows) * r.cols : 0; }
+
+bool first_clock_enabled(const var_struct& r) { return elements(r) > 0 && clock_enabled(r, 0); }
+
+bool any_clock_enabled(const var_struct& r) {
+  for (long k = 0; k < elements(r); ++k)
+    if (clock_enabled(r, k)) return true;
+  return false;
 }
 
 class sequence {
@@ -176,6 +223,7 @@ class sequence {
     ++stats_.calls;
     if ((h == nullptr) != (sci_error_flag != 0)) found("create: handle and flag disagree");
     history_.clear();
+    rows_ran_since_change_ = false;
     log_.clear();
     log_.push_back({op::get, 0, nullptr, nullptr, "create(" + std::to_string(type_) + ")"});
     if (h && gen_.chance(0.8)) {
@@ -251,7 +299,7 @@ class sequence {
       c.kind = op::set;
       c.code = gen_.chance(0.9) ? gen_.uniform(0, 49) : gen_.uniform(-100, 1000);
       std::string v;
-      c.a = gen_.value(v);
+      c.a = gen_.value(v, is_size_code(c.code));
       c.text = "set(" + std::to_string(c.code) + ", " + v + ")";
     } else if (r < 45) {
       c.kind = op::get;
@@ -289,27 +337,85 @@ class sequence {
     return o;
   }
 
-  // Failing calls whose changes stay: a size setter keeps a size IT++ refused (modems, OFDM);
-  // the clocks before the failing one are in effect in a buffer (and the bits a short read took
-  // from the bit buffer), in a modulator (an index past the constellation), in the tester (a
-  // window shorter than the polynomial or the symbol) and in the OFDM blocks (an enabled row is
-  // stored and transformed before its result fails to fit a row of other width, as after a
-  // refused NFFT or CP).
-  bool changes_stay(const call& c) const {
+  // Whether a refused call may already have changed the block, so that a fresh block must be
+  // given it too. Only a model's or IT++'s refusal (flag -1) can: a record the layer refuses
+  // (5), a value the block cannot read and an unknown code (2) change nothing.
+  bool leaves_changes(const call& c, int flag) {
+    if (flag != -1) return false;
+    switch (c.kind) {
+      case op::set: return keeps_refused_value(c.code);
+      // The selector's computed read builds its held output entry by entry.
+      case op::get: return type_ == SCI_BLOCK_COFDM_SEL && c.code == SCI_COFDM_SELECTED;
+      case op::gen: return type_ == SCI_BLOCK_BINBUFF && failed_at_a_row(c);
+      case op::proc: return proc_keeps_rows() && failed_at_a_row(c);
+      default: return false;
+    }
+  }
+
+  // Setters that keep what they were given, or part of it, when they refuse: a size IT++
+  // refused stays the block's size; the mapper's carrier row may be cleared or partly written
+  // by data symbols or pilots it cannot place.
+  bool keeps_refused_value(int code) const {
     switch (type_) {
-      case SCI_BLOCK_QAM_MOD: case SCI_BLOCK_PSK_MOD: case SCI_BLOCK_PAM_MOD:
-        return (c.kind == op::set && c.code == SCI_SIZE) || c.kind == op::proc;
-      case SCI_BLOCK_QAM_DEM: case SCI_BLOCK_PSK_DEM: case SCI_BLOCK_PAM_DEM:
-        return c.kind == op::set && c.code == SCI_SIZE;
+      case SCI_BLOCK_QAM_MOD: case SCI_BLOCK_QAM_DEM: case SCI_BLOCK_PSK_MOD:
+      case SCI_BLOCK_PSK_DEM: case SCI_BLOCK_PAM_MOD: case SCI_BLOCK_PAM_DEM:
+        return code == SCI_SIZE;
       case SCI_BLOCK_COFDM_MOD: case SCI_BLOCK_COFDM_DEM:
-        return (c.kind == op::set && (c.code == SCI_COFDM_NFFT || c.code == SCI_COFDM_CP)) || c.kind == op::proc;
-      case SCI_BLOCK_CIRCBUFF: case SCI_BLOCK_CIRCBUFF_X: case SCI_BLOCK_BERT:
-        return c.kind == op::proc;
-      case SCI_BLOCK_BINBUFF:
-        return c.kind == op::proc || c.kind == op::gen;
+        return code == SCI_COFDM_NFFT || code == SCI_COFDM_CP;
+      case SCI_BLOCK_COFDM_MAP:
+        return code == SCI_COFDM_NFFT || code == SCI_COFDM_QAM_SIZE || code == SCI_COFDM_DATA ||
+               code == SCI_COFDM_PILOTS;
+      case SCI_BLOCK_COFDM_DEMAP:
+        return code == SCI_COFDM_NFFT || code == SCI_COFDM_QAM_SIZE;
+      case SCI_BLOCK_COFDM_SEL:
+        return code == SCI_COFDM_NFFT;
       default:
         return false;
     }
+  }
+
+  // Blocks whose rows before a failing one stay in effect, and the failing row's first steps:
+  // a modulator's held output (an index past the constellation), the tester's registers and
+  // counts, the buffers' stored samples and bits (a short read has taken its bits out), the
+  // OFDM blocks' stored input (a row is stored before its transform or carrier access fails),
+  // the mapper's carrier row, iq2ap's held output (written before an index check fails).
+  bool proc_keeps_rows() const {
+    switch (type_) {
+      case SCI_BLOCK_QAM_MOD: case SCI_BLOCK_PSK_MOD: case SCI_BLOCK_PAM_MOD:
+      case SCI_BLOCK_BERT: case SCI_BLOCK_IQ2AP: case SCI_BLOCK_CIRCBUFF: case SCI_BLOCK_CIRCBUFF_X:
+      case SCI_BLOCK_BINBUFF: case SCI_BLOCK_COFDM_MOD: case SCI_BLOCK_COFDM_DEM: case SCI_BLOCK_COFDM_MAP:
+      case SCI_BLOCK_COFDM_DEMAP: case SCI_BLOCK_COFDM_SEL:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Blocks whose disabled row fails when the held output has another length than a result row
+  // or no value yet; such a row can only come before the call's first enabled one.
+  bool disabled_row_can_fail() const {
+    switch (type_) {
+      case SCI_BLOCK_BERT: case SCI_BLOCK_IQ2AP: case SCI_BLOCK_COFDM_MOD: case SCI_BLOCK_COFDM_DEM:
+      case SCI_BLOCK_COFDM_MAP: case SCI_BLOCK_COFDM_DEMAP: case SCI_BLOCK_COFDM_SEL:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // A refused gen or proc failed at a row, after the checks that come before the rows, when the
+  // same call with every clock disabled gets past them on a block with the same history. Where a
+  // disabled row can fail on the held output, a refusal of that call settles nothing for a call
+  // whose first clock is enabled (it never meets such a row), unless an enabled row has run
+  // since anything else changed the block: the held output then fits a result row.
+  bool failed_at_a_row(const call& c) {
+    const var_struct& ce = *c.a->record();
+    call quiet = c;
+    quiet.a = std::make_shared<host_value>(host_value::raw(
+        ce.sci_type, ce.rows, ce.cols, std::vector<double>(static_cast<std::size_t>(ce.rows) * ce.cols, 0.0),
+        std::vector<double>(static_cast<std::size_t>(ce.rows) * ce.cols, 0.0)));
+    if (fresh_outcome(history_, quiet).flag == 0) return true;
+    return disabled_row_can_fail() && !rows_ran_since_change_ && first_clock_enabled(ce);
   }
 
   void step() {
@@ -333,7 +439,10 @@ class sequence {
     if (got.flag != 0) {
       log_.back().text += " -> refused, flag " + std::to_string(got.flag);
       failed_since_check_ = true;
-      if (changes_stay(c)) history_.push_back(c);
+      if (leaves_changes(c, got.flag)) {
+        history_.push_back(c);
+        rows_ran_since_change_ = false;
+      }
       // A refusing block still answers.
       call t{op::get, SCI_TYPE, nullptr, nullptr, "get(SCI_TYPE)"};
       const outcome type = perform(handle_, t);
@@ -345,9 +454,13 @@ class sequence {
       failed_since_check_ = false;
       const outcome fresh = fresh_outcome(history_, c);
       if (!same(got, fresh))
-        found("after a refusal the block gives what a fresh block with the same successful history does not");
+        found("after a refusal the block gives what a fresh block with the same history does not");
     }
     history_.push_back(c);
+    if (c.kind != op::gen && c.kind != op::proc)
+      rows_ran_since_change_ = false;
+    else if (any_clock_enabled(*c.a->record()))
+      rows_ran_since_change_ = true;
   }
 
   int type_;
@@ -356,9 +469,10 @@ class sequence {
   std::vector<const test_host::runnable*> runnables_;
   bool random_ = false;
   void* handle_ = nullptr;
-  std::vector<call> history_;  // the successful calls since create
+  std::vector<call> history_;  // since create: the successful calls and the refusals that may leave changes
   std::vector<call> log_;      // every call since create
   bool failed_since_check_ = false;
+  bool rows_ran_since_change_ = false;  // an enabled row ran since the last other change
   int findings_here_ = 0;
   run_stats stats_;
 };
@@ -375,9 +489,6 @@ std::string describe(const finding& f) {
 }
 
 run_stats run_sequence(int type, unsigned seed, int steps) {
-  // The bit blocks hold a bit in a byte, so a host-given size of 2^31-1 is two gigabytes that
-  // can be had, and every later call copies them. With the limit lowered such a size is refused
-  // as on a host short of memory: the refusal path is exercised and the run stays bounded.
   struct bounded_bits {
     bounded_bits() { SIM::bit_allocation_limit = kMostBits; }
     ~bounded_bits() { SIM::bit_allocation_limit = LLONG_MAX; }
