@@ -10,8 +10,9 @@ using namespace SCI;
 
 namespace {
 
-// ---- whole-array element copies: the only code that knows the layout. Values store
-// matrices column-major; each copy moves a whole array through the data pointers.
+// ---- whole-array element copies: the only code in the core that knows the layout. Values
+// store matrices column-major (sci_var_cmat_rows row after row); each copy moves a whole array
+// through the data pointers.
 
 std::size_t count(int rows, int cols) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
 
@@ -157,7 +158,7 @@ void store_rows(var_struct& s, const std::complex<double>* in, int rows, int col
 bool has_buffers(const var_struct& s, bool) { return s.data != nullptr; }
 
 // Every element kind is stored as a value stores it; a matrix the copy would transpose, and
-// bits other than 0 and 1, are not lent.
+// bits other than 0 and 1, are not lent (nor is an array not aligned for its elements, below).
 template <class T>
 void* lendable_elements(const var_struct& s, bool matrix) {
   if (transposed(s.rows, s.cols, matrix)) return nullptr;

@@ -682,6 +682,9 @@ TEST(Record, ElementsAtAnyByteAddress) {
       placed_record in(c.code, c.rows, c.cols, c.elements, offset);
       for (bool lent : {false, true}) {
         std::unique_ptr<sci_var> v(lent ? create_argument_var(&in.rec) : create_var(&in.rec));
+        // An array is read in place only where it is aligned for the value's elements.
+        const std::size_t alignment = c.code >= VAR_BOOL ? 1 : c.code >= VAR_INT ? 4 : 8;
+        EXPECT_FALSE(v->is_lent() && offset % alignment != 0);
         EXPECT_EQ(copied_out(*v, 0), expected) << (lent ? "argument" : "copy");
         EXPECT_EQ(copied_out(*v, offset), expected) << (lent ? "argument" : "copy");
       }
