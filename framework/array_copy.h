@@ -50,7 +50,8 @@ inline bool fits_element_count(long long rows, long long cols) { return rows * c
 namespace detail {
 
 // IT++ containers have no move: these name their storage fields so two containers can
-// exchange storage. Both sides always use IT++'s default element factory.
+// exchange storage. Both sides use IT++'s default element factory: a lent array (below) is
+// never exchanged.
 template <class T>
 struct vec_fields : itpp::Vec<T> {
   static constexpr int itpp::Vec<T>::*size_field = &vec_fields::datasize;

@@ -8,8 +8,8 @@
 
 #include <itpp/itbase.h>
 
-// Thrown by the framework and the block wrappers. Messages are string literals: the
-// exception keeps the pointer, it never copies the text.
+// Thrown by the framework and the block wrappers. Messages are string literals: get_msg gives
+// back the very pointer the exception was made with (what() reads the base's own copy).
 class sci_exception : public std::runtime_error {
  public:
   explicit sci_exception(const char* msg, int info = 0) : std::runtime_error(msg), info(info), msg(msg) {}
@@ -40,8 +40,9 @@ class itpp_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Raises a failure exactly as a failed IT++ check would. Used where Debian's IT++ has its
-// own checks compiled out and would otherwise read or write out of bounds.
+// Raises a failure the way a failed IT++ check does: through it_error_f, as an itpp_error
+// (the text names this file and line, not IT++'s). Used where Debian's IT++ has its own
+// checks compiled out and would otherwise read or write out of bounds.
 [[noreturn]] void raise_itpp_error(const char* msg);
 
 // The error record. Storage and setters belong to each host adapter; the core only calls
@@ -54,8 +55,9 @@ void set_error_text(const char* text);
 void set_error_flag(int code);
 void set_error_info(int info);
 
-// Copies at most size - 1 characters and always ends the copy with a NUL (the safe form of
-// strcpy_s on this platform). Adapters use it in set_error_text.
+// Copies at most size - 1 characters and, for any size above 0, ends the copy with a NUL (the
+// safe form of strcpy_s on this platform; a size of 0 writes nothing). A null src copies as an
+// empty text. Adapters use it in set_error_text.
 void bounded_copy(char* dst, std::size_t size, const char* src);
 
 // Diagnostic trace stream. Every use builds it switched off; operands are still evaluated.

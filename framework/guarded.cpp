@@ -38,8 +38,8 @@ bool guarded_step(const char* exception_line, int exception_code, const char* cr
   return false;
 }
 
-// Deletes a value the layer is done with; its storage serves the next call. Value
-// destructors do not throw.
+// Deletes a value the layer is done with; its storage serves the next call (a lent array goes
+// back to the host). Value destructors do not throw.
 void discard(SCI::sci_var*& v) {
   SCI::release_var(v);
   v = nullptr;

@@ -10,10 +10,25 @@ using namespace SCI;
 
 namespace {
 
-// ---- whole-array element copies: the only code that knows the layout. Values store
-// matrices column-major; each copy moves a whole array through the data pointers.
+// ---- whole-array element copies: the only code in the core that knows the layout. Values
+// store matrices column-major (sci_var_cmat_rows row after row); each copy moves a whole array
+// through the data pointers.
 
 std::size_t count(int rows, int cols) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
+
+// Host arrays may lie at any byte address (a C caller or a Python buffer can hand over one
+// that is not aligned for its elements), so every element is read and written as bytes; on
+// this platform each such copy is a plain load or store.
+template <class T>
+T element_at(const void* host, std::size_t k) {
+  T v;
+  std::memcpy(static_cast<void*>(&v), static_cast<const char*>(host) + sizeof(T) * k, sizeof(T));
+  return v;
+}
+template <class T>
+void put_element(void* host, std::size_t k, T v) {
+  std::memcpy(static_cast<char*>(host) + sizeof(T) * k, static_cast<const void*>(&v), sizeof(T));
+}
 
 // n elements of T between a host buffer (any alignment) and a value's storage.
 template <class T>
@@ -25,24 +40,26 @@ void store_run(void* host, const T* in, std::size_t n) {
   if (n > 0) std::memcpy(host, static_cast<const void*>(in), sizeof(T) * n);
 }
 
-// Whether every element is 0 or 1, read as an unsigned number. One pass without a branch per
-// element; the element that fails is looked for only when one does.
+// Whether every one of n host elements of type Host is 0 or 1, read as an unsigned number.
+// One pass without a branch per element; the element that fails is looked for only when one does.
 template <class Host>
-bool all_bits(const Host* host, std::size_t n) {
+bool all_bits(const void* host, std::size_t n) {
   using U = std::make_unsigned_t<Host>;
   U high = 0;
-  for (std::size_t k = 0; k < n; ++k) high |= static_cast<U>(static_cast<U>(host[k]) & ~U(1));
+  for (std::size_t k = 0; k < n; ++k) high |= static_cast<U>(element_at<U>(host, k) & ~U(1));
   return high == 0;
 }
 
 // Bits: every element must be 0 or 1, read as an unsigned number.
 template <class Host>
-void load_bits(const Host* host, itpp::bin* out, std::size_t n) {
+void load_bits(const void* host, itpp::bin* out, std::size_t n) {
   unsigned char* bytes = bit_bytes(out);
-  if (!all_bits(host, n))
-    for (std::size_t k = 0; k < n; ++k)
-      if (host[k] != 0 && host[k] != 1) to_bit(static_cast<int>(host[k]));  // fails through the IT++ error path
-  for (std::size_t k = 0; k < n; ++k) bytes[k] = static_cast<unsigned char>(host[k]);
+  if (!all_bits<Host>(host, n))
+    for (std::size_t k = 0; k < n; ++k) {
+      const Host b = element_at<Host>(host, k);
+      if (b != 0 && b != 1) to_bit(static_cast<int>(b));  // fails through the IT++ error path
+    }
+  for (std::size_t k = 0; k < n; ++k) bytes[k] = static_cast<unsigned char>(element_at<Host>(host, k));
 }
 
 #if defined(TANDREL_LAYOUT_SCILAB)
@@ -56,32 +73,36 @@ void store(var_struct& s, const T* in, int rows, int cols, bool) {
   store_run(s.data_re, in, count(rows, cols));
 }
 void load(const var_struct& s, std::complex<double>* out, int rows, int cols, bool) {
-  const double* re = static_cast<const double*>(s.data_re);
-  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) out[k] = {re[k], s.data_im[k]};
+  const void* re = s.data_re;
+  const void* im = s.data_im;
+  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k)
+    out[k] = {element_at<double>(re, k), element_at<double>(im, k)};
 }
 void store(var_struct& s, const std::complex<double>* in, int rows, int cols, bool) {
-  double* re = static_cast<double*>(s.data_re);
+  void* re = s.data_re;
+  void* im = s.data_im;
   for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) {
-    re[k] = in[k].real();
-    s.data_im[k] = in[k].imag();
+    put_element(re, k, in[k].real());
+    put_element(im, k, in[k].imag());
   }
 }
 // Booleans travel as 32-bit integers.
 void load(const var_struct& s, itpp::bin* out, int rows, int cols, bool) {
-  load_bits(static_cast<const std::int32_t*>(s.data_re), out, count(rows, cols));
+  load_bits<std::int32_t>(s.data_re, out, count(rows, cols));
 }
 void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool) {
-  std::int32_t* host = static_cast<std::int32_t*>(s.data_re);
+  void* host = s.data_re;
   const unsigned char* bytes = bit_bytes(in);
-  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) host[k] = bytes[k] != 0 ? 1 : 0;
+  for (std::size_t k = 0, n = count(rows, cols); k < n; ++k) put_element<std::int32_t>(host, k, bytes[k] != 0 ? 1 : 0);
 }
 
 // A complex matrix stored row after row, split and put in column order.
 void store_rows(var_struct& s, const std::complex<double>* in, int rows, int cols) {
-  double* re = static_cast<double*>(s.data_re);
+  void* re = s.data_re;
+  void* im = s.data_im;
   visit_transposed<std::complex<double>>(rows, cols, [&](std::size_t by_rows, std::size_t by_columns) {
-    re[by_columns] = in[by_rows].real();
-    s.data_im[by_columns] = in[by_rows].imag();
+    put_element(re, by_columns, in[by_rows].real());
+    put_element(im, by_columns, in[by_rows].imag());
   });
 }
 
@@ -90,17 +111,14 @@ bool has_buffers(const var_struct& s, bool complex) { return s.data_re && (!comp
 // Real and integer elements lie in one column-major array, as a value stores them; complex
 // elements are split in two arrays and booleans are 32-bit, so those are always copied.
 template <class T>
-T* lendable_elements(const var_struct& s, bool) {
+void* lendable_elements(const var_struct& s, bool) {
   if constexpr (std::is_same_v<T, double> || std::is_same_v<T, int>)
-    return static_cast<T*>(s.data_re);
+    return s.data_re;
   else
     return nullptr;
 }
 // No matrix is kept row after row here.
-template <class T>
-T* lendable_rows(const var_struct&) {
-  return nullptr;
-}
+void* lendable_rows(const var_struct&) { return nullptr; }
 #else
 // Row-major host matrices: a matrix of more than one row and column is transposed; vectors
 // and one-row or one-column matrices are one run. Complex elements interleave re and im,
@@ -126,7 +144,7 @@ void store(var_struct& s, const T* in, int rows, int cols, bool matrix) {
 void load(const var_struct& s, itpp::bin* out, int rows, int cols, bool matrix) {
   load<unsigned char>(s, bit_bytes(out), rows, cols, matrix);
   // Checked after the move: the bytes are the host's, only placed in column order.
-  load_bits(bit_bytes(out), out, count(rows, cols));
+  load_bits<unsigned char>(bit_bytes(out), out, count(rows, cols));
 }
 void store(var_struct& s, const itpp::bin* in, int rows, int cols, bool matrix) {
   store<unsigned char>(s, bit_bytes(in), rows, cols, matrix);
@@ -140,20 +158,17 @@ void store_rows(var_struct& s, const std::complex<double>* in, int rows, int col
 bool has_buffers(const var_struct& s, bool) { return s.data != nullptr; }
 
 // Every element kind is stored as a value stores it; a matrix the copy would transpose, and
-// bits other than 0 and 1, are not lent.
+// bits other than 0 and 1, are not lent (nor is an array not aligned for its elements, below).
 template <class T>
-T* lendable_elements(const var_struct& s, bool matrix) {
+void* lendable_elements(const var_struct& s, bool matrix) {
   if (transposed(s.rows, s.cols, matrix)) return nullptr;
   if constexpr (std::is_same_v<T, itpp::bin>)
-    if (!all_bits(static_cast<const unsigned char*>(s.data), count(s.rows, s.cols))) return nullptr;
-  return static_cast<T*>(s.data);
+    if (!all_bits<unsigned char>(s.data, count(s.rows, s.cols))) return nullptr;
+  return s.data;
 }
 // A matrix the copy would transpose, read as the rows it is stored as where a value class keeps
 // rows (complex matrices).
-template <class T>
-T* lendable_rows(const var_struct& s) {
-  return transposed(s.rows, s.cols, true) ? static_cast<T*>(s.data) : nullptr;
-}
+void* lendable_rows(const var_struct& s) { return transposed(s.rows, s.cols, true) ? s.data : nullptr; }
 #endif
 
 // ---- copy-in (fill_var) and copy-out (fill_struct), one pair per value class
@@ -169,9 +184,9 @@ void fill_var(sci_var_complex& v, const var_struct& s) { v.value = scalar_in<std
 void fill_var(sci_var_int& v, const var_struct& s) { v.value = scalar_in<int>(s); }
 // A boolean scalar is not tested for 0 or 1: any non-zero element reads as true.
 #if defined(TANDREL_LAYOUT_SCILAB)
-void fill_var(sci_var_bool& v, const var_struct& s) { v.value = *static_cast<const std::int32_t*>(s.data_re) != 0; }
+void fill_var(sci_var_bool& v, const var_struct& s) { v.value = element_at<std::int32_t>(s.data_re, 0) != 0; }
 #else
-void fill_var(sci_var_bool& v, const var_struct& s) { v.value = *static_cast<const unsigned char*>(s.data) != 0; }
+void fill_var(sci_var_bool& v, const var_struct& s) { v.value = element_at<unsigned char>(s.data, 0) != 0; }
 #endif
 
 template <class V>
@@ -249,8 +264,9 @@ sci_var* build(const var_struct& s, bool scalar, bool complex) {
   return copy_in<V>(s);
 }
 
+// Whether a host array may be read as T elements in place: only where it is aligned for them.
 template <class T>
-bool aligned(const T* p) {
+bool aligned_for(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
 }
 
@@ -273,20 +289,20 @@ sci_var* lend_or_build(const var_struct& s, bool complex) {
   if (s.rows == 0 || s.cols == 0) return copy_in<V>(s);
   using Rows = typename kept_by_rows<V>::type;
   if constexpr (!std::is_void_v<Rows>) {
-    T* rows = lendable_rows<T>(s);
-    if (rows && aligned(rows)) {
+    void* rows = lendable_rows(s);
+    if (rows && aligned_for<T>(rows)) {
       std::unique_ptr<lent_var<Rows>> v(new lent_var<Rows>);
-      lend_storage(v->value, rows, s.cols, s.rows);  // the transpose: one column per row
+      lend_storage(v->value, static_cast<T*>(rows), s.cols, s.rows);  // the transpose: one column per row
       return v.release();
     }
   }
-  T* host = lendable_elements<T>(s, matrix);
-  if (!host || !aligned(host)) return copy_in<V>(s);
+  void* host = lendable_elements<T>(s, matrix);
+  if (!host || !aligned_for<T>(host)) return copy_in<V>(s);
   std::unique_ptr<lent_var<V>> v(new lent_var<V>);
   if constexpr (matrix)
-    lend_storage(v->value, host, s.rows, s.cols);
+    lend_storage(v->value, static_cast<T*>(host), s.rows, s.cols);
   else
-    lend_storage(v->value, host, s.rows * s.cols);
+    lend_storage(v->value, static_cast<T*>(host), s.rows * s.cols);
   return v.release();
 }
 

@@ -38,8 +38,8 @@ static_assert(sizeof(var_struct) == 32, "the Python host reads this record byte 
 // A new value built from a host record; the caller owns it.
 SCI::sci_var* create_var(var_struct* p_s_v);
 // The same for an argument of one gen or proc call: where the layout stores the elements as the
-// value does, the value reads the host's array instead of a copy. The record's buffers must
-// outlive the value.
+// value does and the host's array is aligned for them, the value reads that array instead of a
+// copy. The record's buffers must outlive the value. Either way any byte address is accepted.
 SCI::sci_var* create_argument_var(var_struct* p_s_v);
 // Copies the result value of the record into the host buffers the record points at.
 void pop(var_struct* p_s_v);

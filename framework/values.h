@@ -12,8 +12,10 @@
 
 namespace SCI {
 
-// A value passed between the guarded layer and a block. Blocks read arguments only through
-// the twelve conversions, which return copies or throw sci_exception.
+// A value passed between the guarded layer and a block. Blocks read arguments through the
+// twelve conversions, which return copies or throw (sci_exception for a refused cast or size,
+// the IT++ error for a bit other than 0 or 1), or in place through read_view and read_cmat_rows,
+// which give the same elements and failures.
 class sci_var {
  public:
   virtual ~sci_var() = default;
@@ -224,7 +226,8 @@ class cmat_result {
   bool by_rows_;
 };
 
-// Deletes a value, keeping the storage of a vector or matrix for the next value of its size.
+// Deletes a value, keeping the storage of a vector or matrix for the next value of its size; a
+// lent array goes back to its host instead.
 void release_var(sci_var* v);
 
 // Truncation toward zero of a real number to a 32-bit integer. Numbers outside the range

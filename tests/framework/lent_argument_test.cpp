@@ -47,14 +47,9 @@ void point(var_struct& r, void* re, [[maybe_unused]] void* im = nullptr) {
 #endif
 }
 
-// A second placement of the host arrays: misaligned in the Python layout, whose host hands over
-// any byte address; the Scilab-family hosts always hand over aligned arrays, so there it is
-// only another aligned place.
-#if defined(TANDREL_LAYOUT_SCILAB)
-constexpr std::size_t other_offset = 8;
-#else
+// A second placement of the host arrays, misaligned for every element wider than a byte: a C
+// caller may hand over any byte address.
 constexpr std::size_t other_offset = 1;
-#endif
 
 // One call's argument: its host arrays and the record over them.
 struct argument {

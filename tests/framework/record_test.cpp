@@ -549,3 +549,167 @@ TEST(Record, RecordsWithoutTheNeededBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- host arrays at any byte address: a C caller may hand over one that is not aligned for
+// its elements, and every element must still be read and written as it lies.
+
+#if defined(TANDREL_LAYOUT_SCILAB)
+constexpr std::size_t host_bool_size = sizeof(std::int32_t);
+constexpr bool split_complex = true;  // real and imaginary parts in two arrays
+#else
+constexpr std::size_t host_bool_size = 1;
+constexpr bool split_complex = false;
+#endif
+
+// Bytes at a chosen offset from an address aligned for every element kind.
+class placed_bytes {
+ public:
+  placed_bytes(std::size_t size, std::size_t offset) : storage_(size / sizeof(double) + 2, 0.0), offset_(offset), size_(size) {}
+  void* data() { return reinterpret_cast<unsigned char*>(storage_.data()) + offset_; }
+  std::vector<unsigned char> bytes() const {
+    auto* p = reinterpret_cast<const unsigned char*>(storage_.data()) + offset_;
+    return {p, p + size_};
+  }
+
+ private:
+  std::vector<double> storage_;
+  std::size_t offset_, size_;
+};
+
+// A record of rows x cols elements of code, given in storage order, whose arrays lie at offset.
+struct placed_record {
+  static bool complex(int code) { return code >= VAR_COMPLEX && code <= VAR_CMAT; }
+  static std::size_t element_size(int code) {
+    if (code >= VAR_BOOL) return host_bool_size;
+    if (code >= VAR_INT) return sizeof(std::int32_t);
+    return complex(code) && !split_complex ? 2 * sizeof(double) : sizeof(double);
+  }
+
+  placed_record(int code, int rows, int cols, const std::vector<std::complex<double>>& elements, std::size_t offset)
+      : n(code == VAR_DOUBLE || code == VAR_COMPLEX || code == VAR_INT || code == VAR_BOOL
+              ? 1
+              : static_cast<std::size_t>(rows) * cols),
+        re(element_size(code) * n, offset),
+        // The imaginary array of the Scilab layout, misaligned differently from the real one.
+        im(split_complex && complex(code) ? sizeof(double) * n : 0, offset == 0 ? 0 : offset + 2) {
+    for (std::size_t k = 0; k < elements.size(); ++k) put(code, k, elements[k]);
+    rec.sci_type = code;
+    rec.rows = rows;
+    rec.cols = cols;
+#if defined(TANDREL_LAYOUT_SCILAB)
+    rec.data_re = re.data();
+    rec.data_im = complex(code) ? static_cast<double*>(im.data()) : nullptr;
+#else
+    rec.data = re.data();
+#endif
+  }
+  // The host's bytes of every element, the imaginary array last.
+  std::vector<unsigned char> bytes() const {
+    std::vector<unsigned char> b = re.bytes(), i = im.bytes();
+    b.insert(b.end(), i.begin(), i.end());
+    return b;
+  }
+
+  std::size_t n;
+  placed_bytes re, im;
+  var_struct rec{};
+
+ private:
+  template <class T>
+  static void put_bytes(void* base, std::size_t at, T v) {
+    std::memcpy(static_cast<unsigned char*>(base) + at, &v, sizeof v);
+  }
+  void put(int code, std::size_t k, std::complex<double> z) {
+    const std::size_t at = element_size(code) * k;
+    if (code >= VAR_BOOL && host_bool_size == 1)
+      put_bytes(re.data(), at, static_cast<unsigned char>(z.real()));
+    else if (code >= VAR_INT)
+      put_bytes(re.data(), at, static_cast<std::int32_t>(z.real()));
+    else if (!complex(code))
+      put_bytes(re.data(), at, z.real());
+    else if (split_complex) {
+      put_bytes(re.data(), at, z.real());
+      put_bytes(im.data(), at, z.imag());
+    } else {
+      put_bytes(re.data(), at, z.real());
+      put_bytes(re.data(), at + sizeof(double), z.imag());
+    }
+  }
+};
+
+// The host bytes that copying v out through the guarded layer writes into arrays at offset.
+std::vector<unsigned char> copied_out(sci_var& v, std::size_t offset) {
+  placed_record out(v.get_type(), v.get_rows(), v.get_cols(), {}, offset);
+  var_struct r = out.rec;
+  r.p_var = &v;
+  test_host::clear_error_flag();
+  sci_if_copy_var(&r);
+  EXPECT_EQ(sci_error_flag, 0) << sci_error_text;
+  return out.bytes();
+}
+
+TEST(Record, ElementsAtAnyByteAddress) {
+  using cplx = std::complex<double>;
+  struct record_case {
+    const char* name;
+    int code, rows, cols;
+    std::vector<cplx> elements;  // in storage order
+    std::vector<cplx> back;      // what a copy out writes, where it differs from elements
+  } cases[] = {
+      {"double", VAR_DOUBLE, 1, 1, {-2.5}, {}},
+      {"vec", VAR_VEC, 3, 1, {1.5, -0.0, 1e300}, {}},
+      {"mat 2x3", VAR_MAT, 2, 3, {1.25, 2, -3, 4, 5.5, -6}, {}},
+      {"mat 1x3", VAR_MAT, 1, 3, {7, -8, 9.75}, {}},
+      {"complex", VAR_COMPLEX, 1, 1, {{2.5, -7}}, {}},
+      {"cvec", VAR_CVEC, 3, 1, {{1, 2}, {-3, 0.5}, {0, -0.0}}, {}},
+      {"cmat 2x3", VAR_CMAT, 2, 3, {{1, -1}, {2, -2}, {3, -3}, {4, -4}, {5, -5}, {6, -6}}, {}},
+      {"cmat 3x1", VAR_CMAT, 3, 1, {{1, 0.5}, {-2, 0}, {0, 3}}, {}},
+      {"int", VAR_INT, 1, 1, {-123456}, {}},
+      {"ivec", VAR_IVEC, 4, 1, {3, -2, 2147483647, -2147483648.0}, {}},
+      {"imat 2x2", VAR_IMAT, 2, 2, {1, -2, 3, -4}, {}},
+      // Any non-zero boolean scalar reads as true and is written back as 1.
+      {"bool", VAR_BOOL, 1, 1, {5}, {1}},
+      {"bvec", VAR_BVEC, 5, 1, {1, 0, 1, 1, 0}, {}},
+      {"bmat 2x3", VAR_BMAT, 2, 3, {1, 0, 0, 1, 1, 0}, {}},
+  };
+  for (const record_case& c : cases) {
+    const std::vector<unsigned char> expected =
+        placed_record(c.code, c.rows, c.cols, c.back.empty() ? c.elements : c.back, 0).bytes();
+    for (std::size_t offset : {0, 1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + " at offset " + std::to_string(offset));
+      placed_record in(c.code, c.rows, c.cols, c.elements, offset);
+      for (bool lent : {false, true}) {
+        std::unique_ptr<sci_var> v(lent ? create_argument_var(&in.rec) : create_var(&in.rec));
+        // An array is read in place only where it is aligned for the value's elements.
+        const std::size_t alignment = c.code >= VAR_BOOL ? 1 : c.code >= VAR_INT ? 4 : 8;
+        EXPECT_FALSE(v->is_lent() && offset % alignment != 0);
+        EXPECT_EQ(copied_out(*v, 0), expected) << (lent ? "argument" : "copy");
+        EXPECT_EQ(copied_out(*v, offset), expected) << (lent ? "argument" : "copy");
+      }
+    }
+  }
+
+  // A complex matrix kept row after row is written out split or interleaved the same way.
+  const itpp::cmat m("1-1i 3-3i 5-5i; 2-2i 4-4i 6-6i");
+  std::unique_ptr<sci_var> rows(by_rows(m));
+  const std::vector<cplx> by_layout =
+#if defined(TANDREL_LAYOUT_SCILAB)
+      {{1, -1}, {2, -2}, {3, -3}, {4, -4}, {5, -5}, {6, -6}};
+#else
+      {{1, -1}, {3, -3}, {5, -5}, {2, -2}, {4, -4}, {6, -6}};
+#endif
+  for (std::size_t offset : {0, 1, 4})
+    EXPECT_EQ(copied_out(*rows, offset), placed_record(VAR_CMAT, 2, 3, by_layout, 0).bytes()) << offset;
+
+  // A bit other than 0 or 1 is found wherever the array lies.
+  for (int code : {VAR_BVEC, VAR_BMAT})
+    for (std::size_t offset : {0, 1, 4}) {
+      placed_record bad(code, 2, 2, {1, 0, 2, 1}, offset);
+      EXPECT_THROW(delete create_var(&bad.rec), itpp_error) << code << " at " << offset;
+      EXPECT_THROW(delete create_argument_var(&bad.rec), itpp_error) << code << " at " << offset;
+    }
+}
+
+}  // namespace
