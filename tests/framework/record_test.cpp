@@ -548,10 +548,6 @@ TEST(Record, RecordsWithoutTheNeededBuffers) {
   delete d;
 }
 
-}  // namespace
-
-namespace {
-
 // ---- host arrays at any byte address: a C caller may hand over one that is not aligned for
 // its elements, and every element must still be read and written as it lies.
 

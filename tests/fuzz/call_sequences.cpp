@@ -156,34 +156,17 @@ bool all_zero(const var_struct& r) {
   return std::memcmp(&r, &zero, sizeof r) == 0;
 }
 
-// Whether element k of a clock-enable record reads as an enabled clock. A value that no bit
-// conversion accepts counts as enabled: it settles nothing either.
-bool clock_enabled(const var_struct& r, long k) {
-  const int family = r.sci_type & ~3;
-  double x = 0.0;
-#if defined(TANDREL_LAYOUT_SCILAB)
-  if (family == 16 || family == 32)
-    x = static_cast<const std::int32_t*>(r.data_re)[k];
-  else
-    x = static_cast<const double*>(r.data_re)[k];
-#else
-  if (family == 16)
-    x = static_cast<const std::int32_t*>(r.data)[k];
-  else if (family == 32)
-    x = static_cast<const unsigned char*>(r.data)[k];
-  else
-    x = static_cast<const double*>(r.data)[family == 12 ? 2 * k : k];
-#endif
-  return !(std::trunc(x) == 0.0);
-}
-
 long elements(const var_struct& r) { return r.rows > 0 && r.cols > 0 ? static_cast<long>(r.rows) * r.cols : 0; }
 
-bool first_clock_enabled(const var_struct& r) { return elements(r) > 0 && clock_enabled(r, 0); }
+// Whether element k of a clock enable reads as an enabled clock. A value that no bit
+// conversion accepts counts as enabled: it settles nothing either.
+bool clock_enabled(const host_value& ce, long k) { return !(std::trunc(ce.element(static_cast<std::size_t>(k))) == 0.0); }
 
-bool any_clock_enabled(const var_struct& r) {
-  for (long k = 0; k < elements(r); ++k)
-    if (clock_enabled(r, k)) return true;
+bool first_clock_enabled(host_value& ce) { return elements(*ce.record()) > 0 && clock_enabled(ce, 0); }
+
+bool any_clock_enabled(host_value& ce) {
+  for (long k = 0, n = elements(*ce.record()); k < n; ++k)
+    if (clock_enabled(ce, k)) return true;
   return false;
 }
 
@@ -410,12 +393,11 @@ class sequence {
   // since anything else changed the block: the held output then fits a result row.
   bool failed_at_a_row(const call& c) {
     const var_struct& ce = *c.a->record();
+    const std::vector<double> zeros(static_cast<std::size_t>(elements(ce)), 0.0);
     call quiet = c;
-    quiet.a = std::make_shared<host_value>(host_value::raw(
-        ce.sci_type, ce.rows, ce.cols, std::vector<double>(static_cast<std::size_t>(ce.rows) * ce.cols, 0.0),
-        std::vector<double>(static_cast<std::size_t>(ce.rows) * ce.cols, 0.0)));
+    quiet.a = std::make_shared<host_value>(host_value::raw(ce.sci_type, ce.rows, ce.cols, zeros, zeros));
     if (fresh_outcome(history_, quiet).flag == 0) return true;
-    return disabled_row_can_fail() && !rows_ran_since_change_ && first_clock_enabled(ce);
+    return disabled_row_can_fail() && !rows_ran_since_change_ && first_clock_enabled(*c.a);
   }
 
   void step() {
@@ -459,7 +441,7 @@ class sequence {
     history_.push_back(c);
     if (c.kind != op::gen && c.kind != op::proc)
       rows_ran_since_change_ = false;
-    else if (any_clock_enabled(*c.a->record()))
+    else if (any_clock_enabled(*c.a))
       rows_ran_since_change_ = true;
   }
 

@@ -40,6 +40,18 @@ void host_value::point_record() {
 #endif
 }
 
+double host_value::element(std::size_t k) const {
+  const int f = family(rec_.sci_type);
+#if defined(TANDREL_LAYOUT_SCILAB)
+  if (f == 16 || f == 32) return k < ints_.size() ? ints_[k] : 0.0;
+#else
+  if (f == 16) return k < ints_.size() ? ints_[k] : 0.0;
+  if (f == 32) return k < bytes_.size() ? bytes_[k] : 0.0;
+  if (f == 12) k *= 2;  // re and im interleaved
+#endif
+  return k < re_.size() ? re_[k] : 0.0;
+}
+
 host_value::host_value(const host_value& other)
     : re_(other.re_), im_(other.im_), ints_(other.ints_), bytes_(other.bytes_), rec_(other.rec_) {
   point_record();

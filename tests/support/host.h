@@ -38,6 +38,9 @@ class host_value {
   host_value& operator=(const host_value&) = delete;
 
   var_struct* record() { return &rec_; }
+  // Element k in storage order as the host gave it (a complex one's real part); 0 past the
+  // elements the record holds.
+  double element(std::size_t k) const;
 
  private:
   host_value() = default;
