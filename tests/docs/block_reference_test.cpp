@@ -1,0 +1,475 @@
+// The block reference (docs/blocks.md) against the library: every block type is probed through
+// the guarded layer for the parameter and command codes it accepts, the kind and value `get`
+// gives on a new block, and each answer is compared with the section's tables. A row that is
+// wrong or missing fails here, so the reference cannot drift from the code.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <complex>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/codes.h"
+#include "tests/support/host.h"
+
+namespace {
+
+using test_host::block;
+using test_host::report;
+using cplx = std::complex<double>;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::vector<std::string> table_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string t = trim(line);
+  if (t.size() < 2 || t.front() != '|' || t.back() != '|') return cells;
+  std::stringstream s(t.substr(1, t.size() - 2));
+  std::string cell;
+  while (std::getline(s, cell, '|')) cells.push_back(trim(cell));
+  return cells;
+}
+
+bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+struct param_row {
+  std::string name;
+  bool set = false, get = false;
+  std::string value, dflt;
+};
+
+struct section {
+  std::string name;
+  int count = 0;  // how many sections claim the type
+  std::map<int, param_row> params;
+  std::map<int, std::string> commands;
+  bool commands_none = false;
+  std::vector<std::string> faults;  // malformed rows
+};
+
+// The body rows of the first table after the line at index from, up to the next heading.
+std::vector<std::vector<std::string>> table_after(const std::vector<std::string>& lines, std::size_t from) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t i = from + 1;
+  while (i < lines.size() && table_cells(lines[i]).empty() && !starts_with(lines[i], "#")) ++i;
+  for (int k = 0; i < lines.size(); ++i, ++k) {
+    const auto cells = table_cells(lines[i]);
+    if (cells.empty()) break;
+    if (k >= 2) rows.push_back(cells);  // after the header and the separator
+  }
+  return rows;
+}
+
+std::map<int, section> parse_reference(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  const std::regex heading(R"(^## (\S+) \(type (\d+)\)\s*$)");
+  std::map<int, section> out;
+  section* cur = nullptr;
+  bool in_code = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (starts_with(trim(l), "```")) in_code = !in_code;
+    if (in_code) continue;
+    std::smatch m;
+    if (std::regex_match(l, m, heading)) {
+      cur = &out[std::stoi(m[2])];
+      cur->name = m[1];
+      ++cur->count;
+    } else if (starts_with(l, "## ")) {
+      cur = nullptr;
+    } else if (cur && trim(l) == "### Parameters") {
+      for (const auto& r : table_after(lines, i)) {
+        if (r.size() != 8) {
+          cur->faults.push_back("parameter row of " + std::to_string(r.size()) + " cells: " + r[0]);
+          continue;
+        }
+        param_row p;
+        p.name = r[1];
+        p.name.erase(std::remove(p.name.begin(), p.name.end(), '`'), p.name.end());
+        p.set = r[2] == "yes";
+        p.get = r[3] == "yes";
+        if ((!r[2].empty() && !p.set) || (!r[3].empty() && !p.get))
+          cur->faults.push_back("set/get cells must be `yes` or empty: " + r[0]);
+        p.value = r[4];
+        p.dflt = r[5];
+        const int code = std::atoi(r[0].c_str());
+        if (cur->params.count(code)) cur->faults.push_back("two rows for code " + r[0]);
+        cur->params[code] = p;
+      }
+    } else if (cur && trim(l) == "### Commands") {
+      std::size_t j = i + 1;
+      while (j < lines.size() && trim(lines[j]).empty()) ++j;
+      if (j < lines.size() && trim(lines[j]) == "None.") {
+        cur->commands_none = true;
+      } else {
+        for (const auto& r : table_after(lines, i)) {
+          std::string name = r.size() > 1 ? r[1] : "";
+          name.erase(std::remove(name.begin(), name.end(), '`'), name.end());
+          cur->commands[std::atoi(r[0].c_str())] = name;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Names of the parameter and command codes, from the header scripts and the host module read.
+std::map<int, std::string> code_names(const std::string& header, const std::string& from, const std::string& to) {
+  const auto a = header.find(from), b = header.find(to, a);
+  const std::string part = header.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  std::map<int, std::string> names;
+  const std::regex entry(R"((SCI_\w+) = (\d+),)");
+  for (std::sregex_iterator it(part.begin(), part.end(), entry), end; it != end; ++it)
+    names[std::stoi((*it)[2])] = (*it)[1];
+  return names;
+}
+
+// A value as the reference writes it: shape 0 scalar, 1 vector, 2 matrix, elements row-major.
+struct flat_value {
+  int shape = 0;
+  int rows = 0, cols = 0;
+  std::vector<cplx> elems;
+};
+
+flat_value flatten(const SCI::sci_var& v) {
+  flat_value f;
+  const int code = v.get_type();
+  f.shape = code % 4 == 0 ? 0 : code % 4 == 1 ? 1 : 2;
+  f.rows = f.cols = 1;  // a scalar; the others set their own
+  const int family = code - (code % 4);
+  auto push_vec = [&](auto vec) {
+    f.rows = vec.size();
+    f.cols = 1;
+    for (int i = 0; i < vec.size(); ++i) f.elems.push_back(cplx(vec(i)));
+  };
+  auto push_mat = [&](auto mat) {
+    f.rows = mat.rows();
+    f.cols = mat.cols();
+    for (int r = 0; r < mat.rows(); ++r)
+      for (int c = 0; c < mat.cols(); ++c) f.elems.push_back(cplx(mat(r, c)));
+  };
+  switch (family) {
+    case VAR_DOUBLE:
+      if (f.shape == 0) f.elems.push_back(v.get_double());
+      else if (f.shape == 1) push_vec(v.get_vec());
+      else push_mat(v.get_mat());
+      break;
+    case VAR_COMPLEX:
+      if (f.shape == 0) f.elems.push_back(v.get_complex());
+      else if (f.shape == 1) push_vec(v.get_cvec());
+      else push_mat(v.get_cmat());
+      break;
+    case VAR_INT:
+      if (f.shape == 0) f.elems.push_back(v.get_int());
+      else if (f.shape == 1) push_vec(v.get_ivec());
+      else push_mat(v.get_imat());
+      break;
+    case VAR_BOOL:
+      if (f.shape == 0) f.elems.push_back(v.get_bool() ? 1.0 : 0.0);
+      else if (f.shape == 1) {
+        const itpp::bvec b = v.get_bvec();
+        f.rows = b.size();
+        f.cols = 1;
+        for (int i = 0; i < b.size(); ++i) f.elems.push_back(b(i) == 1 ? 1.0 : 0.0);
+      } else {
+        const itpp::bmat b = v.get_bmat();
+        f.rows = b.rows();
+        f.cols = b.cols();
+        for (int r = 0; r < b.rows(); ++r)
+          for (int c = 0; c < b.cols(); ++c) f.elems.push_back(b(r, c) == 1 ? 1.0 : 0.0);
+      }
+      break;
+  }
+  return f;
+}
+
+// The kind a value column names: "<family> <shape>", as a value type code.
+int kind_code(const std::string& value) {
+  static const std::map<std::string, int> families{{"real", VAR_DOUBLE}, {"complex", VAR_COMPLEX},
+                                                   {"integer", VAR_INT}, {"boolean", VAR_BOOL}};
+  static const std::map<std::string, int> shapes{{"scalar", 0}, {"vector", 1}, {"matrix", 2}};
+  std::stringstream s(value);
+  std::string family, shape;
+  s >> family >> shape;
+  while (!shape.empty() && !std::isalpha(static_cast<unsigned char>(shape.back()))) shape.pop_back();
+  if (!families.count(family) || !shapes.count(shape)) return -1;
+  return families.at(family) + shapes.at(shape);
+}
+
+// A literal default: a number (real, or complex as a+bj), a list of numbers, or a list of rows.
+class literal_parser {
+ public:
+  explicit literal_parser(const std::string& s) : s_(s) {}
+
+  bool parse(flat_value& out) {
+    skip();
+    if (peek() == '[') {
+      ++i_;
+      skip();
+      if (peek() == ']') {
+        ++i_;
+        out.shape = 1;
+        return done();
+      }
+      if (peek() == '[') {
+        out.shape = 2;
+        while (true) {
+          std::vector<cplx> row;
+          if (!expect('[') || !numbers(row, ']')) return false;
+          if (out.rows > 0 && static_cast<int>(row.size()) != out.cols) return false;
+          out.cols = static_cast<int>(row.size());
+          ++out.rows;
+          out.elems.insert(out.elems.end(), row.begin(), row.end());
+          skip();
+          if (peek() == ',') { ++i_; skip(); continue; }
+          return expect(']') && done();
+        }
+      }
+      out.shape = 1;
+      if (!numbers(out.elems, ']')) return false;
+      out.rows = static_cast<int>(out.elems.size());
+      out.cols = 1;
+      return done();
+    }
+    cplx z;
+    if (!number(z)) return false;
+    out.shape = 0;
+    out.elems.push_back(z);
+    return done();
+  }
+
+ private:
+  char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+  void skip() { while (i_ < s_.size() && s_[i_] == ' ') ++i_; }
+  bool done() { skip(); return i_ == s_.size(); }
+  bool expect(char c) {
+    skip();
+    if (peek() != c) return false;
+    ++i_;
+    return true;
+  }
+  bool real(double& x) {
+    const char* begin = s_.c_str() + i_;
+    char* end = nullptr;
+    x = std::strtod(begin, &end);
+    if (end == begin) return false;
+    i_ += static_cast<std::size_t>(end - begin);
+    return true;
+  }
+  bool number(cplx& z) {
+    skip();
+    double a = 0;
+    if (!real(a)) return false;
+    if (peek() == 'j') {
+      ++i_;
+      z = cplx(0, a);
+      return true;
+    }
+    if (peek() == '+' || peek() == '-') {
+      double b = 0;
+      if (!real(b) || peek() != 'j') return false;
+      ++i_;
+      z = cplx(a, b);
+      return true;
+    }
+    z = cplx(a, 0);
+    return true;
+  }
+  bool numbers(std::vector<cplx>& out, char close) {
+    while (true) {
+      cplx z;
+      if (!number(z)) return false;
+      out.push_back(z);
+      skip();
+      if (peek() == ',') { ++i_; continue; }
+      return expect(close);
+    }
+  }
+
+  std::string s_;
+  std::size_t i_ = 0;
+};
+
+std::string describe(const flat_value& f) {
+  std::ostringstream s;
+  s << (f.shape == 0 ? "scalar" : f.shape == 1 ? "vector" : "matrix") << " " << f.rows << "x" << f.cols << " [";
+  for (std::size_t i = 0; i < f.elems.size() && i < 12; ++i) s << (i ? ", " : "") << f.elems[i];
+  s << (f.elems.size() > 12 ? ", ...]" : "]");
+  return s.str();
+}
+
+bool same_value(const flat_value& doc, const flat_value& got) {
+  if (doc.elems.empty() && got.elems.empty()) return got.shape != 0 && doc.shape != 0;
+  if (doc.shape != got.shape || doc.elems != got.elems) return false;
+  return doc.shape != 2 || (doc.rows == got.rows && doc.cols == got.cols);
+}
+
+bool refused_as_unknown(const report& r, int flag, const char* ending) {
+  const std::string e(ending);
+  return r.flag == flag && r.text.size() >= e.size() && r.text.compare(r.text.size() - e.size(), e.size(), e) == 0;
+}
+
+const std::map<int, section>& reference() {
+  // TANDREL_REFERENCE names another file to check, e.g. a draft of some sections.
+  static const char* other = std::getenv("TANDREL_REFERENCE");
+  static const std::map<int, section> ref = parse_reference(read_file(other ? other : TANDREL_REFERENCE_PATH));
+  return ref;
+}
+
+const std::string& codes_header() {
+  static const std::string h = read_file(TANDREL_CODES_PATH);
+  return h;
+}
+
+TEST(BlockReference, OneSectionPerBlockType) {
+  ASSERT_FALSE(reference().empty()) << "no block section in " << TANDREL_REFERENCE_PATH;
+  for (int type = 1; type <= SCI_BLOCK_TYPE_COUNT; ++type) {
+    const auto it = reference().find(type);
+    if (it == reference().end()) {
+      ADD_FAILURE() << "no section \"## <name> (type " << type << ")\"";
+      continue;
+    }
+    EXPECT_EQ(it->second.count, 1) << it->second.name;
+    EXPECT_TRUE(it->second.faults.empty()) << it->second.name << ": " << it->second.faults.front();
+  }
+  for (const auto& [type, s] : reference())
+    EXPECT_TRUE(type >= 1 && type <= SCI_BLOCK_TYPE_COUNT) << s.name << " names type " << type;
+}
+
+class ProbedBlock : public ::testing::TestWithParam<int> {
+ protected:
+  const section& doc() {
+    const auto it = reference().find(GetParam());
+    if (it == reference().end()) throw std::runtime_error("no section");
+    return it->second;
+  }
+  std::string who() { return doc().name + " (type " + std::to_string(GetParam()) + ")"; }
+};
+
+// Codes probed: a little past both ends of the numbering.
+constexpr int first_code = -1, last_code = 50;
+
+// What a new block answers to one code; the guarded layer's report lines are not shown
+// (gtest prints to the same stdout, so checks run after the capture).
+struct probe {
+  int code;
+  report r;
+};
+
+template <class Call>
+std::vector<probe> probe_codes(int type, int from, int to, Call&& call) {
+  std::vector<probe> out;
+  test_host::capture_stdout([&] {
+    for (int code = from; code <= to; ++code) {
+      // A fresh block per probe: one call must not change what the next one finds.
+      block b(type);
+      out.push_back({code, call(b, code)});
+    }
+  });
+  return out;
+}
+
+TEST_P(ProbedBlock, ParameterRowsAreTheCodesTheBlockAccepts) {
+  if (!reference().count(GetParam())) GTEST_SKIP() << "no section: OneSectionPerBlockType fails";
+  const auto names = code_names(codes_header(), "// Parameter codes", "// Command codes");
+  const auto sets = probe_codes(GetParam(), first_code, last_code,
+                                [](block& b, int code) { return b.try_set(code, test_host::host_value(0.0)); });
+  const auto gets = probe_codes(GetParam(), first_code, last_code, [](block& b, int code) { return b.try_get(code); });
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    const int code = sets[k].code;
+    const bool set_ok = !refused_as_unknown(sets[k].r, 2, "::set - unknown param");
+    const bool get_ok = !refused_as_unknown(gets[k].r, 2, "::get - unknown param");
+    const auto row = doc().params.find(code);
+    if (row == doc().params.end()) {
+      EXPECT_FALSE(set_ok || get_ok) << who() << " accepts code " << code << " (set " << set_ok << ", get " << get_ok
+                                     << "), which has no row";
+      continue;
+    }
+    EXPECT_EQ(row->second.set, set_ok) << who() << " code " << code << ": set " << (set_ok ? "accepts" : "refuses")
+                                       << " it (\"" << sets[k].r.text << "\")";
+    EXPECT_EQ(row->second.get, get_ok) << who() << " code " << code << ": get " << (get_ok ? "accepts" : "refuses")
+                                       << " it (\"" << gets[k].r.text << "\")";
+    const auto name = names.find(code);
+    EXPECT_EQ(row->second.name, name == names.end() ? std::string("(no name)") : name->second) << who() << " code " << code;
+  }
+}
+
+TEST_P(ProbedBlock, GetOnANewBlockGivesTheKindAndDefaultShown) {
+  if (!reference().count(GetParam())) GTEST_SKIP() << "no section: OneSectionPerBlockType fails";
+  for (const auto& [code, row] : doc().params) {
+    const std::string where = who() + " code " + std::to_string(code) + " (" + row.name + ")";
+    const int kind = kind_code(row.value);
+    EXPECT_NE(kind, -1) << where << ": value must start with <family> <shape>: \"" << row.value << "\"";
+    if (!row.get) continue;
+    block b(GetParam());
+    std::unique_ptr<SCI::sci_var> got;
+    report r{};
+    test_host::capture_stdout([&] { r = b.try_get(code, &got); });
+    if (row.dflt == "unset") {
+      EXPECT_NE(r.flag, 0) << where << ": shown unset, but get gives a value";
+      continue;
+    }
+    if (r.flag != 0) {
+      ADD_FAILURE() << where << ": get on a new block is refused (\"" << r.text << "\"): the default should say unset";
+      continue;
+    }
+    EXPECT_EQ(got->get_type(), kind) << where << ": value \"" << row.value << "\"";
+    flat_value shown;
+    const bool literal = literal_parser(row.dflt).parse(shown);
+    if (!row.dflt.empty() && row.dflt.front() == '[') {
+      EXPECT_TRUE(literal) << where << ": unreadable default " << row.dflt;
+    }
+    if (literal) {
+      const flat_value actual = flatten(*got);
+      EXPECT_TRUE(same_value(shown, actual)) << where << ": default shown " << row.dflt << ", get gives " << describe(actual);
+    }
+    EXPECT_NE(row.dflt, "—") << where << ": get gives a value, the default shows none";
+  }
+}
+
+TEST_P(ProbedBlock, CommandRowsAreTheCommandsTheBlockAccepts) {
+  if (!reference().count(GetParam())) GTEST_SKIP() << "no section: OneSectionPerBlockType fails";
+  const auto names = code_names(codes_header(), "// Command codes", "#endif");
+  EXPECT_TRUE(doc().commands_none != !doc().commands.empty()) << who() << ": a command table or \"None.\", not both";
+  for (const probe& p : probe_codes(GetParam(), first_code, 5, [](block& b, int c) { return b.try_exec(c); })) {
+    const bool ok = !refused_as_unknown(p.r, 3, "::exec - unknown command");
+    const auto row = doc().commands.find(p.code);
+    EXPECT_EQ(row != doc().commands.end(), ok) << who() << " command " << p.code << ": exec "
+                                               << (ok ? "accepts" : "refuses") << " it";
+    if (row != doc().commands.end() && names.count(p.code)) {
+      EXPECT_EQ(row->second, names.at(p.code)) << who() << " command " << p.code;
+    }
+  }
+}
+
+std::vector<int> all_types() {
+  std::vector<int> t;
+  for (int i = 1; i <= SCI_BLOCK_TYPE_COUNT; ++i) t.push_back(i);
+  return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, ProbedBlock, ::testing::ValuesIn(all_types()),
+                         [](const ::testing::TestParamInfo<int>& i) { return "type" + std::to_string(i.param); });
+
+}  // namespace

@@ -1,0 +1,31 @@
+"""The Python examples of the README and the block reference run and print what they show."""
+
+import os
+import sys
+
+import pytest
+
+from doc_blocks import REPO, extract, run
+
+DOCUMENTS = ["README.md", os.path.join("docs", "blocks.md")]
+
+
+@pytest.mark.parametrize("document", DOCUMENTS)
+def test_examples_print_what_they_show(document, build_dir):
+    path = os.path.join(REPO, document)
+    assert extract(path), f"{document} holds no Python example"
+    failures = run(build_dir, [path], python=sys.executable)
+    assert not failures, "\n\n".join(failures)
+
+
+def test_a_block_printing_other_than_shown_is_caught(tmp_path, build_dir):
+    # the runner itself: a wrong text block and a block that ends the process are both reported
+    doc = tmp_path / "doc.md"
+    doc.write_text(
+        "```python\nprint(1 + 1)\n```\n\n```text\n3\n```\n\n"
+        "```python\nimport os\nos.abort()\n```\n"
+    )
+    failures = run(build_dir, [str(doc)], python=sys.executable)
+    assert len(failures) == 2, failures
+    assert "prints other than shown" in failures[0] and "-3" in failures[0] and "+2" in failures[0]
+    assert "ended the process" in failures[1]
