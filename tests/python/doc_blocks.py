@@ -1,7 +1,8 @@
 """Runs the Python code blocks of Markdown files and compares what they print with the text shown.
 
-A ```python block is followed, after blank lines only, by a ```text block holding exactly what it
-prints; a Python block with no such block must print nothing. The blocks of all the files given run
+A ```python block is followed by a ```text block holding exactly what it prints, with only blank
+lines between or one line of prose ending in ":" ("It prints:"); a Python block with no such block
+must print nothing. The blocks of all the files given run
 in order in one interpreter and share their names, as a reader pastes them one after the other. They
 run in a scratch directory where `build` is the build directory and `examples` the repository's
 examples, so the paths a reader types from the repository root hold.
@@ -67,7 +68,8 @@ def extract(path):
         if n + 1 < len(fences):
             nlang, nstart, nbody, _ = fences[n + 1]
             between = lines[end + 1 : nstart - 1]
-            if nlang == "text" and all(not s.strip() for s in between):
+            prose = [s for s in between if s.strip()]
+            if nlang == "text" and (not prose or (len(prose) == 1 and prose[0].rstrip().endswith(":"))):
                 expected = "\n".join(nbody) + "\n"
         blocks.append({"file": rel, "line": start + 1, "code": "\n".join(body) + "\n", "expected": expected})
     return blocks

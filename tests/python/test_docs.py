@@ -1,6 +1,7 @@
 """The Python examples of the README and the block reference run and print what they show."""
 
 import os
+import re
 import sys
 
 import pytest
@@ -29,3 +30,13 @@ def test_a_block_printing_other_than_shown_is_caught(tmp_path, build_dir):
     assert len(failures) == 2, failures
     assert "prints other than shown" in failures[0] and "-3" in failures[0] and "+2" in failures[0]
     assert "ended the process" in failures[1]
+
+
+def test_readme_links_reach_a_section_of_the_reference():
+    with open(os.path.join(REPO, "docs", "blocks.md"), encoding="utf-8") as f:
+        headings = re.findall(r"^## (\S+) \(type (\d+)\)$", f.read(), re.M)
+    anchors = {f"{name}-type-{code}" for name, code in headings}
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        links = re.findall(r"\]\(docs/blocks\.md#([^)]+)\)", f.read())
+    assert len(set(links)) == 41, "the block table links every type"
+    assert sorted(set(links) - anchors) == []
