@@ -41,8 +41,8 @@ class itpp_error : public std::runtime_error {
 };
 
 // Raises a failure the way a failed IT++ check does: through it_error_f, as an itpp_error
-// (the text names this file and line, not IT++'s). Used where Debian's IT++ has its own
-// checks compiled out and would otherwise read or write out of bounds.
+// (the text names itpp_errors.cpp and a line there, not the caller). Used where Debian's IT++
+// has its own checks compiled out and would otherwise read or write out of bounds.
 [[noreturn]] void raise_itpp_error(const char* msg);
 
 // The error record. Storage and setters belong to each host adapter; the core only calls

@@ -162,6 +162,18 @@ long elements(const var_struct& r) { return r.rows > 0 && r.cols > 0 ? static_ca
 // conversion accepts counts as enabled: it settles nothing either.
 bool clock_enabled(const host_value& ce, long k) { return !(std::trunc(ce.element(static_cast<std::size_t>(k))) == 0.0); }
 
+// Whether the bit conversion takes every element of an integer or real clock enable: it
+// truncates toward zero and accepts only 0 and 1 (a NaN is no bit either).
+bool clock_readable(host_value& ce) {
+  const int code = ce.record()->sci_type;
+  if (code < VAR_DOUBLE || code > VAR_IMAT || (code > VAR_MAT && code < VAR_INT)) return true;
+  for (long k = 0, n = elements(*ce.record()); k < n; ++k) {
+    const double x = ce.element(static_cast<std::size_t>(k));
+    if (!(x > -1.0 && x < 2.0)) return false;
+  }
+  return true;
+}
+
 bool first_clock_enabled(host_value& ce) { return elements(*ce.record()) > 0 && clock_enabled(ce, 0); }
 
 bool any_clock_enabled(host_value& ce) {
@@ -301,6 +313,17 @@ class sequence {
       c.b = std::make_shared<host_value>(run.input(n, s + 1));
       c.text = (c.kind == op::gen ? "gen(" : "proc(") + std::to_string(n) + " valid clocks, seed " +
                std::to_string(s) + ")";
+      if (n > 0 && gen_.chance(0.1)) {
+        // The same chunk with its clocks as integers, one of them 2: everything but the clock
+        // enable's bit conversion would pass, so the block must refuse it before any row.
+        const var_struct& ce = *c.a->record();
+        std::vector<double> spoiled;
+        for (long k = 0, e = elements(ce); k < e; ++k) spoiled.push_back(c.a->element(static_cast<std::size_t>(k)));
+        const int at = gen_.uniform(0, static_cast<int>(spoiled.size()) - 1);
+        spoiled[static_cast<std::size_t>(at)] = 2.0;
+        c.a = std::make_shared<host_value>(host_value::raw(ce.sci_type - VAR_BOOL + VAR_INT, ce.rows, ce.cols, spoiled));
+        c.text.insert(c.text.size() - 1, ", integer clock " + std::to_string(at) + " set to 2");
+      }
     } else {
       c.kind = gen_.chance(0.5) ? op::gen : op::proc;
       std::string ce, x;
@@ -322,15 +345,17 @@ class sequence {
 
   // Whether a refused call may already have changed the block, so that a fresh block must be
   // given it too. Only a model's or IT++'s refusal (flag -1) can: a record the layer refuses
-  // (5), a value the block cannot read and an unknown code (2) change nothing.
+  // (5), a value of a kind the block cannot read and an unknown code (2) change nothing. Nor
+  // does a clock enable the bit conversion refuses (flag -1 too): every gen and proc reads its
+  // clock enable before anything else, so such a call must leave the block as it was.
   bool leaves_changes(const call& c, int flag) {
     if (flag != -1) return false;
     switch (c.kind) {
       case op::set: return keeps_refused_value(c.code);
       // The selector's computed read builds its held output entry by entry.
       case op::get: return type_ == SCI_BLOCK_COFDM_SEL && c.code == SCI_COFDM_SELECTED;
-      case op::gen: return type_ == SCI_BLOCK_BINBUFF && failed_at_a_row(c);
-      case op::proc: return proc_keeps_rows() && failed_at_a_row(c);
+      case op::gen: return type_ == SCI_BLOCK_BINBUFF && clock_readable(*c.a) && failed_at_a_row(c);
+      case op::proc: return proc_keeps_rows() && clock_readable(*c.a) && failed_at_a_row(c);
       default: return false;
     }
   }
