@@ -33,6 +33,7 @@ import operator
 import os
 import reprlib
 import sys
+import traceback
 from collections import namedtuple
 
 import numpy as np
@@ -402,18 +403,72 @@ def clock_record(ce, name="ce"):
     return record(c, VAR_BMAT if c.ndim == 2 else VAR_BVEC, name)
 
 
+def _buffer_for(y, buffer):
+    """buffer as the flat array the library may fill for request y; raises if it cannot be used."""
+    first = family(y.sci_type)
+    dtype = np.dtype(_FAMILY_DTYPE[first])
+    n = y.rows * y.cols
+    request = "%s of %d x %d" % (_describe(y.sci_type), y.rows, y.cols)
+    if not isinstance(buffer, np.ndarray):
+        raise TypeError("allocator: returned %s for %s; expected a numpy array or None"
+                        % (type(buffer).__name__, request))
+    if buffer.dtype != dtype and not (first == VAR_BOOL and buffer.dtype == np.bool_):
+        raise TypeError("allocator: returned %s elements for %s; expected %s" % (buffer.dtype, request, dtype))
+    if buffer.size != n:
+        raise ValueError("allocator: returned %d elements for %s; expected %d" % (buffer.size, request, n))
+    if not buffer.flags.c_contiguous or not buffer.flags.writeable:
+        raise ValueError("allocator: returned a read-only or non-contiguous array for %s" % request)
+    return buffer.reshape(-1)
+
+
 class Host:
-    """Loads the library, registers the callbacks and wraps the exports."""
+    """Loads the library, registers the callbacks and wraps the exports.
+
+    Every result goes to a buffer the allocator hands out. By default the host makes a zeroed
+    numpy array of the result's size. allocator, if given, is called once per result with the
+    library's request, a PyVar: rows, cols and sci_type describe the result (rows * cols
+    elements of the type's family), p_var is the library's own result value (opaque; data holds
+    nothing yet and must not be read). It returns a writable, C-contiguous numpy array of
+    exactly rows * cols elements of the family's dtype (float64, complex128, int32, and uint8 or
+    bool for booleans; any shape), or None to refuse. The library fills the array before the
+    call returns and get, gen and proc hand it back shaped as the result.
+
+    A refusal ends the process: the library reports its code 1 ("null pointer exception") to
+    the error handler and aborts. An array of the wrong size, dtype or layout, anything other
+    than an array, and an exception raised in the allocator are refused the same way, after
+    the reason is printed to stderr: the library is never given a buffer it could write past.
+    """
 
     def __init__(self, path, allocator=None, handler=None, init=True):
         self.lib = load(path)
         self._pending = None  # the result buffer the library is filling, until handed over
-        self._allocator = ALLOCATOR(allocator or self._allocate)
+        self._custom_allocator = allocator
+        self._allocator = ALLOCATOR(self._allocate_for_library)
         self._handler = ERROR_HANDLER(handler or report_error)
         self.init_result = self.lib.scipy_init(self._allocator, self._handler) if init else None
 
+    def _allocate_for_library(self, y):
+        # An exception cannot cross into C: ctypes would hand the library an arbitrary pointer.
+        try:
+            return self._allocate(y)
+        except BaseException:
+            self._pending = None
+            traceback.print_exc()
+            sys.stderr.flush()
+            return None
+
     def _allocate(self, y):
-        buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
+        """The buffer's address for request y, or None to refuse; the buffer becomes pending."""
+        if family(y.sci_type) is None:
+            raise ValueError("allocator: request of unknown %s" % _describe(y.sci_type))
+        if self._custom_allocator is None:
+            buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
+        else:
+            buffer = self._custom_allocator(y)
+            if buffer is None:
+                self._pending = None
+                return None
+            buffer = _buffer_for(y, buffer)
         self._pending = Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer)
         return buffer.ctypes.data
 

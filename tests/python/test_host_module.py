@@ -1,18 +1,22 @@
-"""The host module users copy: what it refuses before a call and what it sends unchanged."""
+"""The host module users copy: what it refuses before a call, what it sends unchanged, and a
+custom allocator."""
 
-import os
 import re
+import textwrap
 
 import numpy as np
 import pytest
+import tandrel_host
 from tandrel_host import (
     SCI_BLOCK_COUNTER,
     SCI_BLOCK_FIR,
+    SCI_BLOCK_IQ2AP,
     SCI_OUTPUT,
     SCI_PARAM_N,
     SCI_RESET,
     SCI_STATE,
     SCI_TAPS,
+    SCI_TYPE,
     VAR_BMAT,
     VAR_BOOL,
     VAR_BVEC,
@@ -20,11 +24,11 @@ from tandrel_host import (
     VAR_INT,
     VAR_IVEC,
     VAR_VEC,
+    Host,
     clock,
     record,
 )
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NAN, INF = float("nan"), float("inf")
 
 
@@ -222,3 +226,100 @@ def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, exp
         expected = expected.reshape(-1)
     assert c.dtype == np.bool_ and c.shape == expected.shape
     assert c.tolist() == expected.tolist()
+
+
+# ---- a custom allocator
+
+
+def test_custom_allocator_gets_each_request_and_its_array_comes_back(capi, need):
+    need(SCI_BLOCK_FIR, SCI_BLOCK_COUNTER, SCI_BLOCK_IQ2AP)
+    dtypes = {4: np.float64, 12: np.complex128, 16: np.int32, 32: np.bool_}
+    requests, given = [], []
+
+    def allocator(y):
+        requests.append((y.rows, y.cols, y.sci_type, bool(y.p_var)))
+        dtype = dtypes[tandrel_host.family(y.sci_type)]
+        buffer = np.full((y.rows, y.cols), 7, dtype)  # any shape of rows*cols elements will do
+        given.append(buffer)
+        return buffer
+
+    host = Host(capi, allocator=allocator)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 10.0])
+    assert host.get(f, SCI_TYPE) == SCI_BLOCK_FIR
+    assert host.get(f, SCI_TAPS).tolist() == [1.0, 10.0]
+    y = host.proc(f, [1, 1, 0, 1], [1.0, 2.0, 99.0, 3.0])
+    assert y.tolist() == [1.0, 12.0, 12.0, 23.0]
+    assert np.shares_memory(y, given[-1])
+
+    c = host.create(SCI_BLOCK_COUNTER)
+    host.set(c, SCI_PARAM_N, 2)
+    wraps = host.gen(c, [1, 1, 1, 1])
+    assert wraps.dtype == np.bool_ and wraps.tolist() == [False, True, False, True]
+
+    iq = host.create(SCI_BLOCK_IQ2AP)
+    rows = host.proc(iq, [1, 1], np.array([3 + 4j, -2 + 0j]))
+    assert rows.shape == (2, 2) and rows[:, 0].tolist() == [5.0, 2.0]
+    assert np.shares_memory(rows, given[-1])
+
+    assert requests == [(1, 1, 16, True), (2, 1, 5, True), (4, 1, 5, True), (4, 1, 33, True), (2, 2, 6, True)]
+    assert host.take() is None, "the host lets go of each result once it is returned"
+    for h in (f, c, iq):
+        host.destroy(h)
+
+
+MARK = """
+def mark():
+    ctypes.CDLL(None).fflush(None)
+    sys.stdout.write("MARK\\n")
+    sys.stdout.flush()
+"""
+
+# Buffers for a request of four doubles that the host must not hand to the library: each is
+# cut from `guard`, which the handler prints before the process ends.
+BAD_BUFFERS = [
+    ("too_short", "guard[:3]", "ValueError: allocator: returned 3 elements for code 5 (real vector) of 4 x 1; expected 4"),
+    ("too_long", "guard[:5]", "returned 5 elements"),
+    ("float32", "np.zeros(4, np.float32)", "TypeError: allocator: returned float32 elements"),
+    ("same_bytes_other_dtype", "guard.view(np.int64)[:4]", "returned int64 elements"),
+    ("big_endian", "np.zeros(4, '>f8')", "returned >f8 elements"),
+    ("strided", "guard[::2]", "read-only or non-contiguous"),
+    ("read_only", "readonly(guard[:4])", "read-only or non-contiguous"),
+    ("an_address", "guard.ctypes.data", "TypeError: allocator: returned int"),
+    ("a_list", "[0.0] * 4", "returned list"),
+    ("raises", "1 / 0", "ZeroDivisionError"),
+]
+
+
+@pytest.mark.parametrize("name,buffer,stderr", BAD_BUFFERS, ids=[b[0] for b in BAD_BUFFERS])
+def test_unusable_allocator_buffer_is_refused_and_never_written(child, need, name, buffer, stderr):
+    need(SCI_BLOCK_FIR)
+    c = child(
+        MARK
+        + textwrap.dedent(
+            f"""
+            import os
+            guard = np.full(8, -7.0)
+
+            def readonly(a):
+                a.flags.writeable = False
+                return a
+
+            def handler(text, info, err):
+                report_error(text, info, err)
+                os.write(1, ("GUARD %r\\n" % guard.tolist()).encode())
+                return 0
+
+            host = Host(LIB, allocator=lambda y: {buffer}, handler=handler)
+            h = host.create(SCI_BLOCK_FIR)
+            host.set(h, SCI_TAPS, [1.0, 2.0, 3.0, 4.0])
+            mark()
+            host.get(h, SCI_TAPS)
+            """
+        )
+    )
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    after = c.stdout.split("MARK\n", 1)[1]
+    assert c.handler_calls == [("[scipy_alloc_callback] :: null pointer exception ::", 0, 1)]
+    assert after.endswith("GUARD %r\n" % ([-7.0] * 8))
+    assert stderr in c.stderr
