@@ -1,6 +1,7 @@
-"""The host module users copy: what it refuses before a call, what it sends unchanged, and a
-custom allocator."""
+"""The host module users copy: what it refuses before a call, what it sends unchanged, the
+custom allocator, and its names of the codes."""
 
+import os
 import re
 import textwrap
 
@@ -29,6 +30,7 @@ from tandrel_host import (
     record,
 )
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NAN, INF = float("nan"), float("inf")
 
 
@@ -323,3 +325,14 @@ def test_unusable_allocator_buffer_is_refused_and_never_written(child, need, nam
     assert c.handler_calls == [("[scipy_alloc_callback] :: null pointer exception ::", 0, 1)]
     assert after.endswith("GUARD %r\n" % ([-7.0] * 8))
     assert stderr in c.stderr
+
+
+# ---- the module's names of the codes
+
+
+def test_module_names_the_same_codes_as_the_framework_header():
+    with open(os.path.join(ROOT, "framework", "codes.h")) as f:
+        header = re.sub(r"//[^\n]*", "", f.read())
+    declared = {name: int(v) for name, v in re.findall(r"\b((?:VAR|SCI)_[A-Z0-9_]+)\s*=\s*(-?\d+)", header)}
+    named = {n: v for n, v in vars(tandrel_host).items() if re.fullmatch(r"(VAR|SCI)_[A-Z0-9_]+", n)}
+    assert named == declared
