@@ -203,6 +203,9 @@ def _numbers(value, name):
         raise ValueError("%s: %s is not a rectangular array of numbers (%s)" % (name, _short.repr(value), e)) from None
     kind = arr.dtype.kind
     wide_ints = kind == "O" and arr.size and all(isinstance(v, numbers.Integral) for v in arr.flat)
+    if kind == "O" and not wide_ints and arr.size and all(isinstance(v, numbers.Number) for v in arr.flat):
+        _refuse_element(name, arr, _each(arr, _too_wide), "is too wide for a 64-bit integer",
+                        "numpy cannot hold it in one array with the other numbers")
     if kind not in "biufc" and not wide_ints:
         raise TypeError(
             "%s: expected a number or an array of numbers (bool, int, float or complex), got %s %s"
@@ -214,6 +217,10 @@ def _numbers(value, name):
             % (name, arr.ndim, arr.shape)
         )
     return arr
+
+
+def _too_wide(v):
+    return isinstance(v, numbers.Integral) and not -(2**63) <= v < 2**64
 
 
 def _each(arr, test):
@@ -274,7 +281,7 @@ def _convert(arr, code, name):
     if first is None:
         # an unknown code is the library's to refuse: the elements go as they are
         if kind == "O":
-            _refuse_element(name, arr, np.ones(arr.shape, bool), "is too wide for any integer element",
+            _refuse_element(name, arr, _each(arr, _too_wide), "is too wide for any integer element",
                             "%s names no element type" % _describe(code))
         return arr
     if kind == "c" and first != VAR_COMPLEX:

@@ -27,6 +27,7 @@ from tandrel_host import (
     VAR_VEC,
     Host,
     clock,
+    find_library,
     record,
 )
 
@@ -85,8 +86,9 @@ REFUSED = [
     ("int_below_min", lambda h, f, c: h.set(c, SCI_PARAM_N, -(2**31) - 1), ValueError, "-2147483649 is outside"),
     ("uint64_array", lambda h, f, c: h.set(c, SCI_PARAM_N, np.array([3, 2**63], np.uint64)), ValueError,
      "9223372036854775808 at index 1 is outside"),
-    ("int_wider_than_numpy", lambda h, f, c: h.set(c, SCI_PARAM_N, 2**64 + 3), ValueError,
-     "18446744073709551619 is outside"),
+    # wider than numpy's integers: the edges beside it are in range
+    ("int_wider_than_numpy", lambda h, f, c: h.set(c, SCI_PARAM_N, [-(2**31), 2**31 - 1, 2**64 + 3]), ValueError,
+     "value: 18446744073709551619 at index 2 is outside"),
     ("forced_int_code_wide_float", lambda h, f, c: h.set(c, SCI_PARAM_N, 2.0**32 + 5, code=VAR_INT), ValueError,
      "4294967301.0 is outside the 32-bit integer range; code 16 (integer scalar) takes whole numbers"),
     ("forced_int_code_wide_int", lambda h, f, c: h.set(c, SCI_PARAM_N, np.int64(2**40), code=VAR_INT), ValueError,
@@ -112,11 +114,21 @@ REFUSED = [
     ("3d_input", lambda h, f, c: h.proc(f, [1, 1], np.ones((2, 1, 1))), ValueError, "x: a 3-D array"),
     ("rows_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0))), ValueError,
      "2147483648 x 0 elements"),
+    ("cols_past_int32", lambda h, f, c: h.proc(f, [], np.zeros((0, 2**31))), ValueError, "x: 0 x 2147483648 elements"),
     # an integer a double would round
     ("int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**53 + 1], code=VAR_VEC), ValueError,
      "9007199254740993 at index 1 is not exactly representable as a double"),
+    ("wide_int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**64 + 1], code=VAR_VEC), ValueError,
+     "18446744073709551617 at index 1 is not exactly"),
+    ("int_past_any_double", lambda h, f, c: h.set(f, SCI_OUTPUT, 10**400, code=4), ValueError,
+     "is not exactly representable as a double; code 4 (real scalar)"),
     ("negative_int_rounded_as_real", lambda h, f, c: h.set(f, SCI_OUTPUT, -(2**53) - 1, code=VAR_VEC), ValueError,
      "-9007199254740993 is not exactly"),
+    ("wide_int_among_floats", lambda h, f, c: h.set(f, SCI_TAPS, [0.5, -(2**64)]), ValueError,
+     "value: -18446744073709551616 at index 1 is too wide for a 64-bit integer"),
+    # an unknown code sends the elements as they are: a Python int wider than numpy's has none
+    ("wide_int_unknown_code", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**64], code=99), ValueError,
+     "value: 18446744073709551616 at index 1 is too wide for any integer element; code 99 names no element type"),
     # clock enables: anything but 0/1 would have become True
     ("ce_2", lambda h, f, c: h.proc(f, [1, 2], [1.0, 1.0]), ValueError,
      "ce: 2 at index 1 is not 0 or 1; a clock enable takes only 0, 1, True or False"),
@@ -124,6 +136,7 @@ REFUSED = [
     ("ce_minus_1", lambda h, f, c: h.gen(c, [1, -1]), ValueError, "ce: -1 at index 1"),
     ("ce_nan", lambda h, f, c: h.gen(c, np.array([NAN])), ValueError, "ce: nan at index 0"),
     ("ce_matrix_2", lambda h, f, c: h.gen(c, [[1, 0], [2, 1]]), ValueError, "ce: 2 at index (1, 0)"),
+    ("ce_wide_int", lambda h, f, c: h.gen(c, [0, 1, 2**64]), ValueError, "ce: 18446744073709551616 at index 2"),
     ("ce_3d", lambda h, f, c: h.gen(c, np.ones((1, 1, 2), bool)), ValueError, "ce: a 3-D array"),
     ("ce_complex", lambda h, f, c: h.gen(c, [1j]), TypeError, "ce: complex values"),
     ("ce_str", lambda h, f, c: h.gen(c, "11"), TypeError, "ce: expected a number or an array of numbers"),
@@ -198,6 +211,9 @@ SENT = [
     # an unknown code is the library's to refuse: the elements go as they are
     ("unknown_code", [1.0, 2.0], 99, 99, 2, 1, np.array([1.0, 2.0])),
     ("rows_at_int32_max", np.zeros((2**31 - 1, 0)), None, 6, 2**31 - 1, 0, np.zeros(0)),
+    ("cols_at_int32_max", np.zeros((0, 2**31 - 1)), None, 6, 0, 2**31 - 1, np.zeros(0)),
+    ("code_at_int32_max", [1.0], 2**31 - 1, 2**31 - 1, 1, 1, np.array([1.0])),
+    ("code_at_int32_min", [1.0], -(2**31), -(2**31), 1, 1, np.array([1.0])),
 ]
 
 
@@ -327,7 +343,20 @@ def test_unusable_allocator_buffer_is_refused_and_never_written(child, need, nam
     assert stderr in c.stderr
 
 
-# ---- the module's names of the codes
+# ---- finding the library and naming the codes
+
+
+def test_find_library_prefers_the_build_layout_then_searches_below(tmp_path):
+    nested = tmp_path / "elsewhere" / "deep" / "libtandrel_capi.so"
+    nested.parent.mkdir(parents=True)
+    nested.touch()
+    assert find_library(str(tmp_path)) == str(nested)
+    direct = tmp_path / "hosts" / "python" / "libtandrel_capi.so"
+    direct.parent.mkdir(parents=True)
+    direct.touch()
+    assert find_library(str(tmp_path)) == str(direct)
+    with pytest.raises(FileNotFoundError, match="libtandrel_capi.so not found under"):
+        find_library(str(tmp_path / "hosts" / "scilab"))
 
 
 def test_module_names_the_same_codes_as_the_framework_header():
