@@ -127,7 +127,7 @@ REFUSED = [
     ("wide_int_among_floats", lambda h, f, c: h.set(f, SCI_TAPS, [0.5, -(2**64)]), ValueError,
      "value: -18446744073709551616 at index 1 is too wide for a 64-bit integer"),
     # an unknown code sends the elements as they are: a Python int wider than numpy's has none
-    ("wide_int_unknown_code", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**64], code=99), ValueError,
+    ("wide_int_unknown_code", lambda h, f, c: h.set(f, SCI_TAPS, [-(2**63), 2**64], code=99), ValueError,
      "value: 18446744073709551616 at index 1 is too wide for any integer element; code 99 names no element type"),
     # clock enables: anything but 0/1 would have become True
     ("ce_2", lambda h, f, c: h.proc(f, [1, 2], [1.0, 1.0]), ValueError,
@@ -300,6 +300,7 @@ BAD_BUFFERS = [
     ("too_long", "guard[:5]", "returned 5 elements"),
     ("float32", "np.zeros(4, np.float32)", "TypeError: allocator: returned float32 elements"),
     ("same_bytes_other_dtype", "guard.view(np.int64)[:4]", "returned int64 elements"),
+    ("bool_for_doubles", "np.zeros(4, np.bool_)", "returned bool elements"),
     ("big_endian", "np.zeros(4, '>f8')", "returned >f8 elements"),
     ("strided", "guard[::2]", "read-only or non-contiguous"),
     ("read_only", "readonly(guard[:4])", "read-only or non-contiguous"),
