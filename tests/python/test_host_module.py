@@ -227,23 +227,20 @@ def test_accepted_value_is_sent_unchanged(name, value, code, sci_type, rows, col
 
 
 @pytest.mark.parametrize(
-    "ce,expected",
+    "ce,shape,elements",
     [
-        ([1, 0, True, False, 1.0, 0.0], [[True, False, True, False, True, False]]),
-        (np.array([1, 0], np.int8), [[True, False]]),
-        (1, [[True]]),
-        ([], [[]]),
-        ([[1, 0], [0.0, True]], [[True, False], [False, True]]),
-        (np.zeros((0, 2), bool), np.zeros((0, 2), bool)),
+        ([1, 0, True, False, 1.0, 0.0], (6,), [1, 0, 1, 0, 1, 0]),
+        (np.array([1, 0], np.int8), (2,), [1, 0]),
+        (1, (1,), [1]),
+        ([], (0,), []),
+        ([[1, 0], [0.0, True]], (2, 2), [1, 0, 0, 1]),
+        (np.zeros((0, 2), bool), (0, 2), []),
     ],
 )
-def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, expected):
+def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, shape, elements):
     c = clock(ce)
-    expected = np.asarray(expected, bool)
-    if c.ndim == 1:
-        expected = expected.reshape(-1)
-    assert c.dtype == np.bool_ and c.shape == expected.shape
-    assert c.tolist() == expected.tolist()
+    assert c.dtype == np.bool_ and c.shape == shape
+    assert c.reshape(-1).tolist() == [bool(e) for e in elements]
 
 
 # ---- a custom allocator
