@@ -49,7 +49,7 @@ class Bench:
         writes every element (numpy's own results are not zeroed first either)."""
         buffer = np.empty(y.rows * y.cols, dtype=DTYPES[th.family(y.sci_type)])
         self.allocations.append(th.Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer))
-        return buffer.ctypes.data
+        return buffer
 
     def block(self, block_type, settings):
         h = self.host.create(block_type)

@@ -4,12 +4,36 @@ It declares the record and the two callbacks, turns numpy values into records, a
 result to the caller: the allocator's buffer for a call is held only until that call returns
 (or, after a raw call through host.lib, until take() or the next result), so a long stream
 keeps no memory of its own.
+
+The library ends the process on every failure, so this module checks what it sends before any
+library call and raises instead of changing a value on the way. It refuses:
+
+- a value that is not a number or a rectangular array of numbers (str, bytes, None, dicts and
+  other objects): TypeError;
+- an array of three or more dimensions (a value is a scalar, a vector or a matrix): ValueError;
+- an integer outside -2**31 ... 2**31 - 1 sent as an integer value: ValueError;
+- for a forced integer code, a NaN, an infinity or a real that is not a whole number (it would
+  be truncated): ValueError; a real sent without a code goes as a real value and the library
+  truncates it where a block reads an integer;
+- for a forced boolean code, and in a clock enable, any element other than 0, 1, True or False:
+  ValueError;
+- a complex value with a real, integer or boolean code (the imaginary part would be lost):
+  TypeError;
+- an integer sent with a real or complex code that a double cannot hold exactly: ValueError;
+- a block type, parameter code, command code or forced value code that is not an integer
+  (TypeError) or does not fit a 32-bit C int (ValueError), where ctypes would wrap it.
+
+Each message names the argument, the offending element and what was expected.
 """
 
 import ctypes
 import glob
+import numbers
+import operator
 import os
+import reprlib
 import sys
+import traceback
 from collections import namedtuple
 
 import numpy as np
@@ -135,6 +159,156 @@ def family(code):
     return None
 
 
+INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
+_DOUBLE_EXACT = 2**53  # every integer up to this magnitude is a double
+
+_FAMILY_NAMES = {VAR_DOUBLE: "real", VAR_COMPLEX: "complex", VAR_INT: "integer", VAR_BOOL: "boolean"}
+_SHAPE_NAMES = ("scalar", "vector", "matrix")
+# Messages quote values cut short: a 400-digit integer or a long list is named by its ends.
+_short = reprlib.Repr()
+_short.maxlong = _short.maxstring = _short.maxother = 40
+
+_KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "O": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
+
+
+def _describe(code):
+    first = family(code)
+    if first is None:
+        return "code %d" % code
+    return "code %d (%s %s)" % (code, _FAMILY_NAMES[first], _SHAPE_NAMES[code - first])
+
+
+def c_int(value, name):
+    """value as a Python int that a C int holds unchanged: ctypes would wrap a wider one silently."""
+    try:
+        n = operator.index(value)
+    except TypeError:
+        raise TypeError(
+            "%s: expected an integer, got %s %s" % (name, type(value).__name__, _short.repr(value))
+        ) from None
+    if not INT32_MIN <= n <= INT32_MAX:
+        raise ValueError("%s: %d does not fit a 32-bit C int (%d ... %d)" % (name, n, INT32_MIN, INT32_MAX))
+    return n
+
+
+def _numbers(value, name):
+    """value as a numpy array of bool, int, float or complex elements, at most 2-D.
+
+    Python ints too wide for numpy's own integers stay as an object array of ints, so that the
+    range checks can name them.
+    """
+    try:
+        arr = np.asarray(value)
+    except ValueError as e:  # ragged nesting
+        raise ValueError("%s: %s is not a rectangular array of numbers (%s)" % (name, _short.repr(value), e)) from None
+    kind = arr.dtype.kind
+    wide_ints = kind == "O" and arr.size and all(isinstance(v, numbers.Integral) for v in arr.flat)
+    if kind == "O" and not wide_ints and arr.size and all(isinstance(v, numbers.Number) for v in arr.flat):
+        _refuse_element(name, arr, _each(arr, _too_wide), "is too wide for a 64-bit integer",
+                        "numpy cannot hold it in one array with the other numbers")
+    if kind not in "biufc" and not wide_ints:
+        raise TypeError(
+            "%s: expected a number or an array of numbers (bool, int, float or complex), got %s %s"
+            % (name, type(value).__name__, _short.repr(value))
+        )
+    if arr.ndim > 2:
+        raise ValueError(
+            "%s: a %d-D array of shape %s; expected a scalar, a vector or a matrix (at most 2 dimensions)"
+            % (name, arr.ndim, arr.shape)
+        )
+    return arr
+
+
+def _too_wide(v):
+    return isinstance(v, numbers.Integral) and not -(2**63) <= v < 2**64
+
+
+def _each(arr, test):
+    """test on every element of an object array, as a boolean array of the same shape."""
+    return np.array([bool(test(v)) for v in arr.flat], dtype=bool).reshape(arr.shape)
+
+
+def _refuse_element(name, arr, bad, problem, expected):
+    """Raises ValueError naming the first element of arr where bad is set, if there is one."""
+    if not bad.any():
+        return
+    at = tuple(int(i) for i in np.argwhere(bad)[0])
+    v = arr[at]
+    v = v.item() if isinstance(v, np.generic) else v
+    where = "" if not at else " at index %s" % (at[0] if len(at) == 1 else str(at))
+    raise ValueError("%s: %s%s %s; %s" % (name, _short.repr(v), where, problem, expected))
+
+
+def _zero_or_one(arr):
+    if arr.dtype.kind == "O":
+        return _each(arr, lambda v: v == 0 or v == 1)
+    return (arr == 0) | (arr == 1)
+
+
+def _as_int32(arr, code, name):
+    expected = "%s takes whole numbers from %d to %d" % (_describe(code), INT32_MIN, INT32_MAX)
+    kind = arr.dtype.kind
+    if kind == "b":
+        return arr.astype(np.int32)
+    if kind == "f":
+        # compare in double at least: float32 rounds 2**31 - 1 up to 2**31
+        wide = arr if arr.dtype.itemsize >= 8 else arr.astype(np.float64)
+        finite = np.isfinite(wide)
+        _refuse_element(name, arr, ~finite, "is not a finite number", expected)
+        _refuse_element(name, arr, np.floor(wide) != wide, "is not a whole number (it would be truncated)", expected)
+        outside = (wide < INT32_MIN) | (wide > INT32_MAX)
+    elif kind == "O":
+        outside = _each(arr, lambda v: not INT32_MIN <= v <= INT32_MAX)
+    elif kind == "u":
+        outside = arr > INT32_MAX
+    else:
+        outside = (arr < INT32_MIN) | (arr > INT32_MAX)
+    _refuse_element(name, arr, outside, "is outside the 32-bit integer range", expected)
+    return arr.astype(np.int32)
+
+
+def _exact_in_double(v):
+    try:
+        return int(float(v)) == v
+    except OverflowError:
+        return False
+
+
+def _convert(arr, code, name):
+    """arr's elements as code's family stores them, or an exception if that would change one."""
+    first = family(code)
+    kind = arr.dtype.kind
+    if first is None:
+        # an unknown code is the library's to refuse: the elements go as they are
+        if kind == "O":
+            _refuse_element(name, arr, _each(arr, _too_wide), "is too wide for any integer element",
+                            "%s names no element type" % _describe(code))
+        return arr
+    if kind == "c" and first != VAR_COMPLEX:
+        raise TypeError(
+            "%s: complex values cannot go with %s: the imaginary part would be lost; send %s values or a complex code"
+            % (name, _describe(code), _FAMILY_NAMES[first])
+        )
+    if first in (VAR_DOUBLE, VAR_COMPLEX):
+        if kind in "iuO":
+            # only integers beyond 2**53 can round: look at those one by one
+            big = np.ones(arr.shape, bool) if kind == "O" else (arr > _DOUBLE_EXACT)
+            if kind == "i":
+                big |= arr < -_DOUBLE_EXACT
+            inexact = np.zeros(arr.shape, bool)
+            if big.any():
+                inexact[big] = [not _exact_in_double(v) for v in arr[big].tolist()]
+            _refuse_element(name, arr, inexact, "is not exactly representable as a double",
+                            "%s takes %s values" % (_describe(code), _FAMILY_NAMES[first]))
+        return arr.astype(_FAMILY_DTYPE[first])
+    if first == VAR_INT:
+        return _as_int32(arr, code, name)
+    if kind != "b":
+        _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1",
+                        "%s takes only 0, 1, True or False" % _describe(code))
+    return arr.astype(np.uint8)
+
+
 class PyVar(ctypes.Structure):
     _fields_ = [
         ("data", ctypes.c_void_p),
@@ -190,55 +364,118 @@ def report_error(text, info, err):
     return 0
 
 
-def record(value, code=None):
+def record(value, code=None, name="value"):
     """A PyVar describing value, and the array that must outlive the call.
 
-    Without a code, the code follows the value: a Python or numpy scalar gives a scalar
-    code, a 1-D array a vector code, a 2-D array a matrix code. With a code, the elements
-    are stored as that code's family wants them (an unknown code keeps the value's own).
+    Without a code, the code follows the value: bools give a boolean, ints an integer, floats
+    a real and complex numbers a complex code; a Python or numpy scalar gives a scalar code, a
+    1-D array a vector code, a 2-D array a matrix code. With a code, the elements are stored as
+    that code's family wants them, whatever the shape; an unknown code keeps the value's own
+    elements, for the library to refuse. A value that the conversion would change raises
+    (see the module's docstring) before anything is sent; name is the argument the message
+    names.
     """
-    arr = np.asarray(value)
+    arr = _numbers(value, name)
     if code is None:
-        kind = arr.dtype.kind
-        first = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}[kind]
-        code = first + min(arr.ndim, 2)
-    dtype = _FAMILY_DTYPE.get(family(code))
-    if dtype is not None:
-        arr = arr.astype(dtype)
-    arr = np.ascontiguousarray(arr)
+        code = _KIND_FAMILY[arr.dtype.kind] + arr.ndim
+    else:
+        code = c_int(code, "code")
+    arr = np.ascontiguousarray(_convert(arr, code, name))
     if arr.ndim == 2:
         rows, cols = arr.shape
     else:
         rows, cols = arr.size, 1
+    if rows > INT32_MAX or cols > INT32_MAX:
+        raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % (name, rows, cols))
     var = PyVar(arr.ctypes.data if arr.size else None, rows, cols, code, None)
     return var, arr
 
 
-def clock(ce):
+def clock(ce, name="ce"):
     """A clock enable as a boolean array: a matrix stays one (the two-column input and output
-    clocks), anything else becomes a vector."""
-    arr = np.asarray(ce, dtype=bool)
+    clocks), anything else becomes a vector. Elements must be 0, 1, True or False."""
+    arr = _numbers(ce, name)
+    expected = "a clock enable takes only 0, 1, True or False"
+    if arr.dtype.kind == "c":
+        raise TypeError("%s: complex values; %s" % (name, expected))
+    if arr.dtype.kind != "b":
+        _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1", expected)
+    arr = arr.astype(bool)
     return arr if arr.ndim == 2 else arr.reshape(-1)
 
 
-def clock_record(ce):
+def clock_record(ce, name="ce"):
     """A clock enable's PyVar (a boolean vector or matrix) and the array that must outlive the call."""
-    c = clock(ce)
-    return record(c, VAR_BMAT if c.ndim == 2 else VAR_BVEC)
+    c = clock(ce, name)
+    return record(c, VAR_BMAT if c.ndim == 2 else VAR_BVEC, name)
+
+
+def _buffer_for(y, buffer):
+    """buffer as the flat array the library may fill for request y; raises if it cannot be used."""
+    first = family(y.sci_type)
+    dtype = np.dtype(_FAMILY_DTYPE[first])
+    n = y.rows * y.cols
+    request = "%s of %d x %d" % (_describe(y.sci_type), y.rows, y.cols)
+    if not isinstance(buffer, np.ndarray):
+        raise TypeError("allocator: returned %s for %s; expected a numpy array or None"
+                        % (type(buffer).__name__, request))
+    if buffer.dtype != dtype and not (first == VAR_BOOL and buffer.dtype == np.bool_):
+        raise TypeError("allocator: returned %s elements for %s; expected %s" % (buffer.dtype, request, dtype))
+    if buffer.size != n:
+        raise ValueError("allocator: returned %d elements for %s; expected %d" % (buffer.size, request, n))
+    if not buffer.flags.c_contiguous or not buffer.flags.writeable:
+        raise ValueError("allocator: returned a read-only or non-contiguous array for %s" % request)
+    return buffer.reshape(-1)
 
 
 class Host:
-    """Loads the library, registers the callbacks and wraps the exports."""
+    """Loads the library, registers the callbacks and wraps the exports.
+
+    Every result goes to a buffer the allocator hands out. By default the host makes a zeroed
+    numpy array of the result's size. allocator, if given, is called once per result with the
+    library's request, a PyVar: rows, cols and sci_type describe the result (rows * cols
+    elements of the type's family), p_var is the library's own result value (opaque; data holds
+    nothing yet and must not be read). It returns a writable, C-contiguous numpy array of
+    exactly rows * cols elements of the family's dtype (float64, complex128, int32, and uint8 or
+    bool for booleans; any shape), or None to refuse. The library fills the array before the
+    call returns and get, gen and proc hand it back shaped as the result.
+
+    A refusal ends the process: the library reports its code 1 ("null pointer exception") to
+    the error handler and aborts. An array of the wrong size, dtype or layout, anything other
+    than an array, and an exception raised in the allocator are refused the same way, after
+    the reason is printed to stderr: the library is never given a buffer it could write past.
+    """
 
     def __init__(self, path, allocator=None, handler=None, init=True):
         self.lib = load(path)
         self._pending = None  # the result buffer the library is filling, until handed over
-        self._allocator = ALLOCATOR(allocator or self._allocate)
+        self._custom_allocator = allocator
+        self._allocator = ALLOCATOR(self._allocate_for_library)
         self._handler = ERROR_HANDLER(handler or report_error)
         self.init_result = self.lib.scipy_init(self._allocator, self._handler) if init else None
 
+    def _allocate_for_library(self, y):
+        # An exception cannot cross into C: ctypes would hand the library an arbitrary pointer.
+        try:
+            return self._allocate(y)
+        except BaseException:
+            self._pending = None
+            traceback.print_exc()
+            sys.stderr.flush()
+            return None
+
     def _allocate(self, y):
-        buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
+        """The buffer's address for request y, or None to refuse; the buffer becomes pending."""
+        if family(y.sci_type) is None:
+            raise ValueError("allocator: request of unknown %s" % _describe(y.sci_type))
+        if self._custom_allocator is None:
+            buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
+        else:
+            buffer = self._custom_allocator(y)
+            if buffer is None:
+                self._pending = None
+                return None
+            buffer = _buffer_for(y, buffer)
         self._pending = Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer)
         return buffer.ctypes.data
 
@@ -256,21 +493,22 @@ class Host:
         return out.view(np.bool_) if family(a.sci_type) == VAR_BOOL else out
 
     def create(self, block_type):
-        return self.lib.scipy_create(block_type)
+        return self.lib.scipy_create(c_int(block_type, "block_type"))
 
     def destroy(self, h):
         self.lib.scipy_destroy(h)
 
     def exec(self, h, command):
-        self.lib.scipy_exec(h, command)
+        self.lib.scipy_exec(h, c_int(command, "command"))
 
     def set(self, h, param, value, code=None):
+        param = c_int(param, "param")
         var, keep = record(value, code)
         self.lib.scipy_set(h, param, ctypes.byref(var))
         del keep
 
     def get(self, h, param):
-        self.lib.scipy_get(h, param)
+        self.lib.scipy_get(h, c_int(param, "param"))
         return self._result()
 
     def gen(self, h, ce):
@@ -281,7 +519,7 @@ class Host:
 
     def proc(self, h, ce, x, code=None):
         ce_var, ce_keep = clock_record(ce)
-        x_var, x_keep = record(x, code)
+        x_var, x_keep = record(x, code, "x")
         self.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
         del ce_keep, x_keep
         return self._result()

@@ -1,0 +1,365 @@
+"""The host module users copy: what it refuses before a call, what it sends unchanged, the
+custom allocator, and its names of the codes."""
+
+import os
+import re
+import textwrap
+
+import numpy as np
+import pytest
+import tandrel_host
+from tandrel_host import (
+    SCI_BLOCK_COUNTER,
+    SCI_BLOCK_FIR,
+    SCI_BLOCK_IQ2AP,
+    SCI_OUTPUT,
+    SCI_PARAM_N,
+    SCI_RESET,
+    SCI_STATE,
+    SCI_TAPS,
+    SCI_TYPE,
+    VAR_BMAT,
+    VAR_BOOL,
+    VAR_BVEC,
+    VAR_CVEC,
+    VAR_INT,
+    VAR_IVEC,
+    VAR_VEC,
+    Host,
+    clock,
+    find_library,
+    record,
+)
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+NAN, INF = float("nan"), float("inf")
+
+
+class LibSpy:
+    """Stands in for host.lib and notes every export called through it."""
+
+    def __init__(self, lib):
+        self._lib = lib
+        self.calls = []
+
+    def __getattr__(self, name):
+        fn = getattr(self._lib, name)
+
+        def call(*args):
+            self.calls.append(name)
+            return fn(*args)
+
+        return call
+
+
+@pytest.fixture
+def fir_and_counter(host, need):
+    """A FIR with taps, a delay line and a held output, and a counter part-way through its count."""
+    need(SCI_BLOCK_FIR, SCI_BLOCK_COUNTER)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 2.0])
+    host.proc(f, [1, 1], [3.0, 4.0])
+    c = host.create(SCI_BLOCK_COUNTER)
+    host.set(c, SCI_PARAM_N, 7)
+    host.gen(c, [1, 1])
+    yield f, c
+    host.destroy(f)
+    host.destroy(c)
+
+
+def snapshot(host, f, c):
+    return (
+        host.get(f, SCI_TAPS).tolist(),
+        host.get(f, SCI_STATE).tolist(),
+        host.get(f, SCI_OUTPUT),
+        host.get(c, SCI_PARAM_N),
+        host.get(c, SCI_STATE),
+    )
+
+
+# (id, call on host with the FIR f and the counter c, exception, fragment of its message)
+REFUSED = [
+    # integers that a 32-bit element would wrap
+    ("int_2**32+5", lambda h, f, c: h.set(c, SCI_PARAM_N, 2**32 + 5), ValueError,
+     "value: 4294967301 is outside the 32-bit integer range"),
+    ("int_2**31", lambda h, f, c: h.set(c, SCI_PARAM_N, 2**31), ValueError, "2147483648 is outside"),
+    ("int_below_min", lambda h, f, c: h.set(c, SCI_PARAM_N, -(2**31) - 1), ValueError, "-2147483649 is outside"),
+    ("uint64_array", lambda h, f, c: h.set(c, SCI_PARAM_N, np.array([3, 2**63], np.uint64)), ValueError,
+     "9223372036854775808 at index 1 is outside"),
+    # wider than numpy's integers: the edges beside it are in range
+    ("int_wider_than_numpy", lambda h, f, c: h.set(c, SCI_PARAM_N, [-(2**31), 2**31 - 1, 2**64 + 3]), ValueError,
+     "value: 18446744073709551619 at index 2 is outside"),
+    ("forced_int_code_wide_float", lambda h, f, c: h.set(c, SCI_PARAM_N, 2.0**32 + 5, code=VAR_INT), ValueError,
+     "4294967301.0 is outside the 32-bit integer range; code 16 (integer scalar) takes whole numbers"),
+    ("forced_int_code_wide_int", lambda h, f, c: h.set(c, SCI_PARAM_N, np.int64(2**40), code=VAR_INT), ValueError,
+     "1099511627776 is outside"),
+    # reals a forced integer code would truncate or turn into -2**31
+    ("nan_as_int", lambda h, f, c: h.set(c, SCI_PARAM_N, NAN, code=VAR_INT), ValueError, "nan is not a finite number"),
+    ("inf_as_int", lambda h, f, c: h.set(c, SCI_PARAM_N, [1.0, -INF], code=VAR_IVEC), ValueError,
+     "-inf at index 1 is not a finite number"),
+    ("fraction_as_int", lambda h, f, c: h.set(c, SCI_PARAM_N, [[2.0, 2.5]], code=VAR_IVEC), ValueError,
+     "2.5 at index (0, 1) is not a whole number"),
+    ("float32_just_past_max", lambda h, f, c: h.set(c, SCI_PARAM_N, np.float32(2**31), code=VAR_INT), ValueError,
+     "2147483648.0 is outside"),
+    # the imaginary part would be dropped
+    ("complex_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1 + 2j, 1.0], code=VAR_VEC), TypeError,
+     "value: complex values cannot go with code 5 (real vector)"),
+    ("complex_as_int", lambda h, f, c: h.set(c, SCI_PARAM_N, 3 + 0j, code=VAR_INT), TypeError,
+     "cannot go with code 16 (integer scalar)"),
+    ("complex_input_as_bool", lambda h, f, c: h.proc(f, [1], [1j], code=VAR_BVEC), TypeError,
+     "x: complex values cannot go with code 33"),
+    # shapes a record cannot hold
+    ("3d_value", lambda h, f, c: h.set(f, SCI_TAPS, np.ones((2, 1, 2))), ValueError,
+     "value: a 3-D array of shape (2, 1, 2)"),
+    ("3d_input", lambda h, f, c: h.proc(f, [1, 1], np.ones((2, 1, 1))), ValueError, "x: a 3-D array"),
+    ("rows_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0))), ValueError,
+     "2147483648 x 0 elements"),
+    ("cols_past_int32", lambda h, f, c: h.proc(f, [], np.zeros((0, 2**31))), ValueError, "x: 0 x 2147483648 elements"),
+    # an integer a double would round
+    ("int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**53 + 1], code=VAR_VEC), ValueError,
+     "9007199254740993 at index 1 is not exactly representable as a double"),
+    ("wide_int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**64 + 1], code=VAR_VEC), ValueError,
+     "18446744073709551617 at index 1 is not exactly"),
+    ("int_past_any_double", lambda h, f, c: h.set(f, SCI_OUTPUT, 10**400, code=4), ValueError,
+     "is not exactly representable as a double; code 4 (real scalar)"),
+    ("negative_int_rounded_as_real", lambda h, f, c: h.set(f, SCI_OUTPUT, -(2**53) - 1, code=VAR_VEC), ValueError,
+     "-9007199254740993 is not exactly"),
+    ("wide_int_among_floats", lambda h, f, c: h.set(f, SCI_TAPS, [0.5, -(2**64)]), ValueError,
+     "value: -18446744073709551616 at index 1 is too wide for a 64-bit integer"),
+    # an unknown code sends the elements as they are: a Python int wider than numpy's has none
+    ("wide_int_unknown_code", lambda h, f, c: h.set(f, SCI_TAPS, [-(2**63), 2**64], code=99), ValueError,
+     "value: 18446744073709551616 at index 1 is too wide for any integer element; code 99 names no element type"),
+    # clock enables: anything but 0/1 would have become True
+    ("ce_2", lambda h, f, c: h.proc(f, [1, 2], [1.0, 1.0]), ValueError,
+     "ce: 2 at index 1 is not 0 or 1; a clock enable takes only 0, 1, True or False"),
+    ("ce_half", lambda h, f, c: h.proc(f, [0.5], [1.0]), ValueError, "ce: 0.5 at index 0 is not 0 or 1"),
+    ("ce_minus_1", lambda h, f, c: h.gen(c, [1, -1]), ValueError, "ce: -1 at index 1"),
+    ("ce_nan", lambda h, f, c: h.gen(c, np.array([NAN])), ValueError, "ce: nan at index 0"),
+    ("ce_matrix_2", lambda h, f, c: h.gen(c, [[1, 0], [2, 1]]), ValueError, "ce: 2 at index (1, 0)"),
+    ("ce_wide_int", lambda h, f, c: h.gen(c, [0, 1, 2**64]), ValueError, "ce: 18446744073709551616 at index 2"),
+    ("ce_3d", lambda h, f, c: h.gen(c, np.ones((1, 1, 2), bool)), ValueError, "ce: a 3-D array"),
+    ("ce_complex", lambda h, f, c: h.gen(c, [1j]), TypeError, "ce: complex values"),
+    ("ce_str", lambda h, f, c: h.gen(c, "11"), TypeError, "ce: expected a number or an array of numbers"),
+    # a forced boolean code: 0/1 only
+    ("bool_code_2", lambda h, f, c: h.set(c, SCI_PARAM_N, [0, 2], code=VAR_BVEC), ValueError,
+     "value: 2 at index 1 is not 0 or 1; code 33 (boolean vector) takes only 0, 1, True or False"),
+    ("bool_code_half", lambda h, f, c: h.proc(f, [1], 0.5, code=VAR_BOOL), ValueError, "x: 0.5 is not 0 or 1"),
+    # not numbers at all
+    ("str", lambda h, f, c: h.set(f, SCI_TAPS, "1.0"), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got str '1.0'"),
+    ("bytes", lambda h, f, c: h.set(f, SCI_TAPS, b"\x01"), TypeError, "got bytes"),
+    ("none", lambda h, f, c: h.set(f, SCI_OUTPUT, None), TypeError, "got NoneType None"),
+    ("dict", lambda h, f, c: h.set(f, SCI_TAPS, {0: 1.0}), TypeError, "got dict"),
+    ("object", lambda h, f, c: h.proc(f, [1], object()), TypeError, "x: expected a number"),
+    ("mixed_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, "2"]), TypeError, "got list"),
+    ("ragged_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, [2.0, 3.0]]), ValueError,
+     "is not a rectangular array of numbers"),
+    # C ints that ctypes would wrap, and arguments that are no integers
+    ("block_type_wraps", lambda h, f, c: h.create(2**32 + SCI_BLOCK_FIR), ValueError,
+     "block_type: 4294967297 does not fit a 32-bit C int"),
+    ("block_type_float", lambda h, f, c: h.create(1.0), TypeError, "block_type: expected an integer, got float 1.0"),
+    ("param_wraps_on_set", lambda h, f, c: h.set(f, 2**32 + SCI_TAPS, [5.0]), ValueError,
+     "param: 4294967300 does not fit"),
+    ("param_below_min", lambda h, f, c: h.get(f, -(2**31) - 1), ValueError, "param: -2147483649 does not fit"),
+    ("param_str", lambda h, f, c: h.get(f, "4"), TypeError, "param: expected an integer, got str"),
+    ("command_wraps", lambda h, f, c: h.exec(f, 2**32 + SCI_RESET), ValueError, "command: 4294967297 does not fit"),
+    ("command_none", lambda h, f, c: h.exec(f, None), TypeError, "command: expected an integer"),
+    ("code_wraps", lambda h, f, c: h.set(f, SCI_TAPS, [5.0], code=2**32 + VAR_VEC), ValueError,
+     "code: 4294967301 does not fit"),
+    ("code_float", lambda h, f, c: h.proc(f, [1], [5.0], code=5.0), TypeError, "code: expected an integer"),
+]
+
+
+@pytest.mark.parametrize("name,call,error,fragment", REFUSED, ids=[r[0] for r in REFUSED])
+def test_refused_value_raises_before_any_library_call(host, fir_and_counter, name, call, error, fragment):
+    f, c = fir_and_counter
+    before = snapshot(host, f, c)
+    allocations = len(host.allocations)
+    lib, host.lib = host.lib, LibSpy(host.lib)
+    try:
+        with pytest.raises(error, match=re.escape(fragment)):
+            call(host, f, c)
+        calls = host.lib.calls
+    finally:
+        host.lib = lib
+    assert calls == []
+    assert len(host.allocations) == allocations
+    assert snapshot(host, f, c) == before
+
+
+# (id, value, forced code, expected code, rows, cols, elements as sent)
+SENT = [
+    ("int_max", 2**31 - 1, None, VAR_INT, 1, 1, np.array([2**31 - 1], np.int32)),
+    ("int_min_vector", [-(2**31), 0], None, VAR_IVEC, 2, 1, np.array([-(2**31), 0], np.int32)),
+    ("uint64_in_range", np.array([[7, 2**31 - 1]], np.uint64), None, 18, 1, 2, np.array([7, 2**31 - 1], np.int32)),
+    ("numpy_int_scalar", np.int64(-5), None, VAR_INT, 1, 1, np.array([-5], np.int32)),
+    # a float without a code goes as a real: where a block reads an integer the library truncates it
+    ("float_goes_as_real", 2.7, None, 4, 1, 1, np.array([2.7])),
+    ("numpy_float_scalar", np.float64(-0.5), None, 4, 1, 1, np.array([-0.5])),
+    ("bool_list", [True, False], None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
+    ("empty_list", [], None, VAR_VEC, 0, 1, np.zeros(0)),
+    ("whole_floats_as_int", [3.0, -2.0, -0.0], VAR_IVEC, VAR_IVEC, 3, 1, np.array([3, -2, 0], np.int32)),
+    ("float_int_edges", np.array([-(2.0**31), 2.0**31 - 1]), VAR_IVEC, VAR_IVEC, 2, 1,
+     np.array([-(2**31), 2**31 - 1], np.int32)),
+    ("bool_as_int", True, VAR_INT, VAR_INT, 1, 1, np.array([1], np.int32)),
+    ("zero_one_floats_as_bool", [0.0, 1.0], VAR_BVEC, VAR_BVEC, 2, 1, np.array([0, 1], np.uint8)),
+    ("zero_one_ints_as_bool", np.array([[1, 0]], np.int8), VAR_BMAT, VAR_BMAT, 1, 2, np.array([1, 0], np.uint8)),
+    ("ints_as_complex", [1, -2], VAR_CVEC, VAR_CVEC, 2, 1, np.array([1, -2], np.complex128)),
+    ("largest_exact_int_as_real", [2**53, -(2**53)], VAR_VEC, VAR_VEC, 2, 1, np.array([2.0**53, -(2.0**53)])),
+    ("wide_but_exact_int_as_real", 2**64, 4, 4, 1, 1, np.array([2.0**64])),
+    ("complex_zero_imag_as_complex", 1 + 0j, 12, 12, 1, 1, np.array([1 + 0j])),
+    # an unknown code is the library's to refuse: the elements go as they are
+    ("unknown_code", [1.0, 2.0], 99, 99, 2, 1, np.array([1.0, 2.0])),
+    ("rows_at_int32_max", np.zeros((2**31 - 1, 0)), None, 6, 2**31 - 1, 0, np.zeros(0)),
+    ("cols_at_int32_max", np.zeros((0, 2**31 - 1)), None, 6, 0, 2**31 - 1, np.zeros(0)),
+    ("code_at_int32_max", [1.0], 2**31 - 1, 2**31 - 1, 1, 1, np.array([1.0])),
+    ("code_at_int32_min", [1.0], -(2**31), -(2**31), 1, 1, np.array([1.0])),
+]
+
+
+@pytest.mark.parametrize("name,value,code,sci_type,rows,cols,elements", SENT, ids=[s[0] for s in SENT])
+def test_accepted_value_is_sent_unchanged(name, value, code, sci_type, rows, cols, elements):
+    var, arr = record(value, code)
+    assert (var.sci_type, var.rows, var.cols) == (sci_type, rows, cols)
+    assert arr.dtype == elements.dtype
+    assert arr.tobytes() == elements.tobytes()
+    assert var.data == (arr.ctypes.data if arr.size else None)
+
+
+@pytest.mark.parametrize(
+    "ce,shape,elements",
+    [
+        ([1, 0, True, False, 1.0, 0.0], (6,), [1, 0, 1, 0, 1, 0]),
+        (np.array([1, 0], np.int8), (2,), [1, 0]),
+        (1, (1,), [1]),
+        ([], (0,), []),
+        ([[1, 0], [0.0, True]], (2, 2), [1, 0, 0, 1]),
+        (np.zeros((0, 2), bool), (0, 2), []),
+    ],
+)
+def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, shape, elements):
+    c = clock(ce)
+    assert c.dtype == np.bool_ and c.shape == shape
+    assert c.reshape(-1).tolist() == [bool(e) for e in elements]
+
+
+# ---- a custom allocator
+
+
+def test_custom_allocator_gets_each_request_and_its_array_comes_back(capi, need):
+    need(SCI_BLOCK_FIR, SCI_BLOCK_COUNTER, SCI_BLOCK_IQ2AP)
+    dtypes = {4: np.float64, 12: np.complex128, 16: np.int32, 32: np.bool_}
+    requests, given = [], []
+
+    def allocator(y):
+        requests.append((y.rows, y.cols, y.sci_type, bool(y.p_var)))
+        dtype = dtypes[tandrel_host.family(y.sci_type)]
+        buffer = np.full((y.rows, y.cols), 7, dtype)  # any shape of rows*cols elements will do
+        given.append(buffer)
+        return buffer
+
+    host = Host(capi, allocator=allocator)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 10.0])
+    assert host.get(f, SCI_TYPE) == SCI_BLOCK_FIR
+    assert host.get(f, SCI_TAPS).tolist() == [1.0, 10.0]
+    y = host.proc(f, [1, 1, 0, 1], [1.0, 2.0, 99.0, 3.0])
+    assert y.tolist() == [1.0, 12.0, 12.0, 23.0]
+    assert np.shares_memory(y, given[-1])
+
+    c = host.create(SCI_BLOCK_COUNTER)
+    host.set(c, SCI_PARAM_N, 2)
+    wraps = host.gen(c, [1, 1, 1, 1])
+    assert wraps.dtype == np.bool_ and wraps.tolist() == [False, True, False, True]
+
+    iq = host.create(SCI_BLOCK_IQ2AP)
+    rows = host.proc(iq, [1, 1], np.array([3 + 4j, -2 + 0j]))
+    assert rows.shape == (2, 2) and rows[:, 0].tolist() == [5.0, 2.0]
+    assert np.shares_memory(rows, given[-1])
+
+    assert requests == [(1, 1, 16, True), (2, 1, 5, True), (4, 1, 5, True), (4, 1, 33, True), (2, 2, 6, True)]
+    assert host.take() is None, "the host lets go of each result once it is returned"
+    for h in (f, c, iq):
+        host.destroy(h)
+
+
+MARK = """
+def mark():
+    ctypes.CDLL(None).fflush(None)
+    sys.stdout.write("MARK\\n")
+    sys.stdout.flush()
+"""
+
+# Buffers for a request of four doubles that the host must not hand to the library: each is
+# cut from `guard`, which the handler prints before the process ends.
+BAD_BUFFERS = [
+    ("too_short", "guard[:3]", "ValueError: allocator: returned 3 elements for code 5 (real vector) of 4 x 1; expected 4"),
+    ("too_long", "guard[:5]", "returned 5 elements"),
+    ("float32", "np.zeros(4, np.float32)", "TypeError: allocator: returned float32 elements"),
+    ("same_bytes_other_dtype", "guard.view(np.int64)[:4]", "returned int64 elements"),
+    ("bool_for_doubles", "np.zeros(4, np.bool_)", "returned bool elements"),
+    ("big_endian", "np.zeros(4, '>f8')", "returned >f8 elements"),
+    ("strided", "guard[::2]", "read-only or non-contiguous"),
+    ("read_only", "readonly(guard[:4])", "read-only or non-contiguous"),
+    ("an_address", "guard.ctypes.data", "TypeError: allocator: returned int"),
+    ("a_list", "[0.0] * 4", "returned list"),
+    ("raises", "1 / 0", "ZeroDivisionError"),
+]
+
+
+@pytest.mark.parametrize("name,buffer,stderr", BAD_BUFFERS, ids=[b[0] for b in BAD_BUFFERS])
+def test_unusable_allocator_buffer_is_refused_and_never_written(child, need, name, buffer, stderr):
+    need(SCI_BLOCK_FIR)
+    c = child(
+        MARK
+        + textwrap.dedent(
+            f"""
+            import os
+            guard = np.full(8, -7.0)
+
+            def readonly(a):
+                a.flags.writeable = False
+                return a
+
+            def handler(text, info, err):
+                report_error(text, info, err)
+                os.write(1, ("GUARD %r\\n" % guard.tolist()).encode())
+                return 0
+
+            host = Host(LIB, allocator=lambda y: {buffer}, handler=handler)
+            h = host.create(SCI_BLOCK_FIR)
+            host.set(h, SCI_TAPS, [1.0, 2.0, 3.0, 4.0])
+            mark()
+            host.get(h, SCI_TAPS)
+            """
+        )
+    )
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    after = c.stdout.split("MARK\n", 1)[1]
+    assert c.handler_calls == [("[scipy_alloc_callback] :: null pointer exception ::", 0, 1)]
+    assert after.endswith("GUARD %r\n" % ([-7.0] * 8))
+    assert stderr in c.stderr
+
+
+# ---- finding the library and naming the codes
+
+
+def test_find_library_prefers_the_build_layout_then_searches_below(tmp_path):
+    nested = tmp_path / "elsewhere" / "deep" / "libtandrel_capi.so"
+    nested.parent.mkdir(parents=True)
+    nested.touch()
+    assert find_library(str(tmp_path)) == str(nested)
+    direct = tmp_path / "hosts" / "python" / "libtandrel_capi.so"
+    direct.parent.mkdir(parents=True)
+    direct.touch()
+    assert find_library(str(tmp_path)) == str(direct)
+    with pytest.raises(FileNotFoundError, match="libtandrel_capi.so not found under"):
+        find_library(str(tmp_path / "hosts" / "scilab"))
+
+
+def test_module_names_the_same_codes_as_the_framework_header():
+    with open(os.path.join(ROOT, "framework", "codes.h")) as f:
+        header = re.sub(r"//[^\n]*", "", f.read())
+    declared = {name: int(v) for name, v in re.findall(r"\b((?:VAR|SCI)_[A-Z0-9_]+)\s*=\s*(-?\d+)", header)}
+    named = {n: v for n, v in vars(tandrel_host).items() if re.fullmatch(r"(VAR|SCI)_[A-Z0-9_]+", n)}
+    assert named == declared
