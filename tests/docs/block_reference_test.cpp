@@ -152,53 +152,42 @@ struct flat_value {
   std::vector<cplx> elems;
 };
 
+cplx as_cplx(itpp::bin b) { return b == 1 ? 1.0 : 0.0; }
+template <class T>
+cplx as_cplx(const T& x) { return cplx(x); }
+
 flat_value flatten(const SCI::sci_var& v) {
   flat_value f;
   const int code = v.get_type();
   f.shape = code % 4 == 0 ? 0 : code % 4 == 1 ? 1 : 2;
   f.rows = f.cols = 1;  // a scalar; the others set their own
-  const int family = code - (code % 4);
-  auto push_vec = [&](auto vec) {
-    f.rows = vec.size();
-    f.cols = 1;
-    for (int i = 0; i < vec.size(); ++i) f.elems.push_back(cplx(vec(i)));
+  auto push = [&](auto scalar, auto vec, auto mat) {
+    if (f.shape == 0) {
+      f.elems.push_back(as_cplx(scalar()));
+    } else if (f.shape == 1) {
+      const auto x = vec();
+      f.rows = x.size();
+      for (int i = 0; i < x.size(); ++i) f.elems.push_back(as_cplx(x(i)));
+    } else {
+      const auto x = mat();
+      f.rows = x.rows();
+      f.cols = x.cols();
+      for (int r = 0; r < x.rows(); ++r)
+        for (int c = 0; c < x.cols(); ++c) f.elems.push_back(as_cplx(x(r, c)));
+    }
   };
-  auto push_mat = [&](auto mat) {
-    f.rows = mat.rows();
-    f.cols = mat.cols();
-    for (int r = 0; r < mat.rows(); ++r)
-      for (int c = 0; c < mat.cols(); ++c) f.elems.push_back(cplx(mat(r, c)));
-  };
-  switch (family) {
+  switch (code - code % 4) {
     case VAR_DOUBLE:
-      if (f.shape == 0) f.elems.push_back(v.get_double());
-      else if (f.shape == 1) push_vec(v.get_vec());
-      else push_mat(v.get_mat());
+      push([&] { return v.get_double(); }, [&] { return v.get_vec(); }, [&] { return v.get_mat(); });
       break;
     case VAR_COMPLEX:
-      if (f.shape == 0) f.elems.push_back(v.get_complex());
-      else if (f.shape == 1) push_vec(v.get_cvec());
-      else push_mat(v.get_cmat());
+      push([&] { return v.get_complex(); }, [&] { return v.get_cvec(); }, [&] { return v.get_cmat(); });
       break;
     case VAR_INT:
-      if (f.shape == 0) f.elems.push_back(v.get_int());
-      else if (f.shape == 1) push_vec(v.get_ivec());
-      else push_mat(v.get_imat());
+      push([&] { return v.get_int(); }, [&] { return v.get_ivec(); }, [&] { return v.get_imat(); });
       break;
     case VAR_BOOL:
-      if (f.shape == 0) f.elems.push_back(v.get_bool() ? 1.0 : 0.0);
-      else if (f.shape == 1) {
-        const itpp::bvec b = v.get_bvec();
-        f.rows = b.size();
-        f.cols = 1;
-        for (int i = 0; i < b.size(); ++i) f.elems.push_back(b(i) == 1 ? 1.0 : 0.0);
-      } else {
-        const itpp::bmat b = v.get_bmat();
-        f.rows = b.rows();
-        f.cols = b.cols();
-        for (int r = 0; r < b.rows(); ++r)
-          for (int c = 0; c < b.cols(); ++c) f.elems.push_back(b(r, c) == 1 ? 1.0 : 0.0);
-      }
+      push([&] { return itpp::bin(v.get_bool()); }, [&] { return v.get_bvec(); }, [&] { return v.get_bmat(); });
       break;
   }
   return f;

@@ -81,13 +81,13 @@ def run(build_dir, paths, python=sys.executable, timeout=600):
     with tempfile.TemporaryDirectory() as scratch:
         os.symlink(os.path.abspath(build_dir), os.path.join(scratch, "build"))
         os.symlink(os.path.join(REPO, "examples"), os.path.join(scratch, "examples"))
-        spec = os.path.join(scratch, "blocks.json")
+        blocks_file = os.path.join(scratch, "blocks.json")
         results = os.path.join(scratch, "results.jsonl")
-        with open(spec, "w") as f:
+        with open(blocks_file, "w") as f:
             json.dump(blocks, f)
         # Whatever the library itself prints goes to this pipe, not into the comparison.
         proc = subprocess.run(
-            [python, "-c", _CHILD, spec, results],
+            [python, "-c", _CHILD, blocks_file, results],
             cwd=scratch,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
