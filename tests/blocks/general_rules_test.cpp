@@ -1,0 +1,218 @@
+// The rules the block reference states for every block ("How to read a section"), applied to
+// every block type and streaming operation from one table: a rule false for one block fails
+// here, and a block that keeps a rule its own way is listed as the reference lists it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/runnable.h"
+
+using namespace test_host;
+
+namespace {
+
+using row = std::vector<std::uint64_t>;
+
+// A result as rows of element bit patterns (re, im per element); an empty result has no rows
+// whatever its column count, so pieces of a stream join without reshaping.
+std::vector<row> rows_of(const seen_value& v) {
+  std::vector<row> rows(static_cast<std::size_t>(v.rows));
+  for (int i = 0; i < v.rows; ++i)
+    for (int j = 0; j < v.cols; ++j) {
+      const std::size_t k = 2 * (static_cast<std::size_t>(j) * v.rows + i);  // stored column by column
+      rows[i].push_back(v.bits[k]);
+      rows[i].push_back(v.bits[k + 1]);
+    }
+  return rows;
+}
+
+std::unique_ptr<SCI::sci_var> as_value(host_value h) { return std::unique_ptr<SCI::sci_var>(create_var(h.record())); }
+
+// Rows [from, to) of a and b, each element (row i, column j) taken from b where use_b says so,
+// from a otherwise.
+using chooser = std::function<bool(int, int)>;
+template <class T>
+itpp::Vec<T> pick(const itpp::Vec<T>& a, const itpp::Vec<T>& b, int from, int to, const chooser& use_b) {
+  itpp::Vec<T> r(to - from);
+  for (int i = from; i < to; ++i) r(i - from) = use_b(i, 0) ? b(i) : a(i);
+  return r;
+}
+template <class T>
+itpp::Mat<T> pick(const itpp::Mat<T>& a, const itpp::Mat<T>& b, int from, int to, const chooser& use_b) {
+  itpp::Mat<T> r(to - from, a.cols());
+  for (int i = from; i < to; ++i)
+    for (int j = 0; j < a.cols(); ++j) r(i - from, j) = use_b(i, j) ? b(i, j) : a(i, j);
+  return r;
+}
+
+host_value pick_rows(const host_value& a, const host_value& b, int from, int to, const chooser& use_b) {
+  const auto va = as_value(a), vb = as_value(b);
+  switch (va->get_type()) {
+    case VAR_VEC: return pick(va->get_vec(), vb->get_vec(), from, to, use_b);
+    case VAR_CVEC: return pick(va->get_cvec(), vb->get_cvec(), from, to, use_b);
+    case VAR_IVEC: return pick(va->get_ivec(), vb->get_ivec(), from, to, use_b);
+    case VAR_BVEC: return pick(va->get_bvec(), vb->get_bvec(), from, to, use_b);
+    case VAR_MAT: return pick(va->get_mat(), vb->get_mat(), from, to, use_b);
+    case VAR_CMAT: return pick(va->get_cmat(), vb->get_cmat(), from, to, use_b);
+    case VAR_IMAT: return pick(va->get_imat(), vb->get_imat(), from, to, use_b);
+    case VAR_BMAT: return pick(va->get_bmat(), vb->get_bmat(), from, to, use_b);
+  }
+  throw std::logic_error("no rows in a scalar");
+}
+host_value rows_between(const host_value& v, int from, int to) {
+  return pick_rows(v, v, from, to, [](int, int) { return false; });
+}
+
+// A chunk's clock enable as (input clock, output clock) per row; one column gives both.
+struct clock_row {
+  bool in, out;
+};
+std::vector<clock_row> clock_rows(const runnable& r, const host_value& ce) {
+  std::vector<clock_row> rows;
+  const auto v = as_value(ce);
+  if (r.two_clocks) {
+    const itpp::bmat m = v->get_bmat();
+    for (int i = 0; i < m.rows(); ++i) rows.push_back({m(i, 0) == itpp::bin(1), m(i, 1) == itpp::bin(1)});
+  } else {
+    const itpp::bvec c = v->get_bvec();
+    for (int i = 0; i < c.size(); ++i) rows.push_back({c(i) == itpp::bin(1), c(i) == itpp::bin(1)});
+  }
+  return rows;
+}
+
+report call(block& b, const runnable& r, const host_value& ce, const host_value& x, std::unique_ptr<SCI::sci_var>* out) {
+  report rep{};
+  capture_stdout([&] { rep = r.op == stream_op::gen ? b.try_gen(ce, out) : b.try_proc(ce, x, out); });
+  return rep;
+}
+
+const char* const kProcCrash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
+
+class GeneralRule : public ::testing::TestWithParam<runnable> {};
+
+// One result element or row per clock-enable row, and for a processing block one x element
+// or row per clock-enable row: two-column blocks take one per row too, not one per input clock.
+TEST_P(GeneralRule, OneXAndOneResultRowPerClockEnableRow) {
+  const runnable& r = GetParam();
+  for (int n : {1, 5, 9}) {
+    SCOPED_TRACE(n);
+    block b(r.type);
+    r.setup(b);
+    std::unique_ptr<SCI::sci_var> y;
+    const host_value ce = clocks(r, n, 40u + n);
+    ASSERT_EQ(call(b, r, ce, r.input(n, 50u + n), &y).flag, 0);
+    EXPECT_EQ(y->get_type(), r.result_type);
+    EXPECT_EQ(y->get_rows(), n);
+    if (r.op == stream_op::gen) continue;
+
+    int input_clocks = 0;
+    for (const clock_row& c : clock_rows(r, ce)) input_clocks += c.in;
+    std::vector<int> wrong = {n - 1, n + 1};
+    if (r.two_clocks && input_clocks != n) wrong.push_back(input_clocks);
+    for (int rows : wrong) {
+      SCOPED_TRACE("x of " + std::to_string(rows) + " rows");
+      // Some probes compute afresh and hold what they compute: compare with a twin, not a snapshot.
+      block fresh(r.type), twin(r.type);
+      r.setup(fresh);
+      r.setup(twin);
+      const report rep = call(fresh, r, ce, r.input(rows, 60u + n), nullptr);
+      EXPECT_EQ(rep.flag, -1);
+      EXPECT_EQ(rep.text, kProcCrash);
+      EXPECT_EQ(probe(fresh, r), probe(twin, r));
+    }
+  }
+}
+
+// x on a row without an input clock is present but unused: other values there change nothing.
+// The sample-rate converters' rows are [sample, t]: the t of a row is read on its output clock.
+TEST_P(GeneralRule, XWithoutAnInputClockIsNotRead) {
+  const runnable& r = GetParam();
+  if (r.op == stream_op::gen) GTEST_SKIP() << "no x";
+  const bool t_column = r.type == SCI_BLOCK_SRC || r.type == SCI_BLOCK_SRC_X;
+  const int n = 24;
+  const host_value ce = clocks(r, n, 7);
+  const std::vector<clock_row> rows = clock_rows(r, ce);
+  const host_value x = r.input(n, 8);
+  const host_value other = pick_rows(x, r.input(n, 9), 0, n, [&](int i, int j) {
+    return t_column && j == 1 ? !rows[i].out : !rows[i].in;
+  });
+  block a(r.type), b(r.type);
+  r.setup(a);
+  r.setup(b);
+  std::unique_ptr<SCI::sci_var> ya, yb;
+  ASSERT_EQ(call(a, r, ce, x, &ya).flag, 0);
+  ASSERT_EQ(call(b, r, ce, other, &yb).flag, 0);
+  EXPECT_EQ(seen(*ya), seen(*yb));
+  EXPECT_EQ(probe(a, r), probe(b, r));
+}
+
+// Where the clock enable is 0 (two columns: the output column) a block repeats its held
+// output, kept between calls. The counter outputs 0 there; casdec_x repeats its column 0 and
+// its column 1 is its output clock, 0.
+TEST_P(GeneralRule, HeldOutputWhereTheOutputClockIsZero) {
+  const runnable& r = GetParam();
+  block b(r.type);
+  r.setup(b);
+  std::unique_ptr<SCI::sci_var> first, second;
+  ASSERT_EQ(stream(b, r, 6, 70, &first).flag, 0);
+  const host_value ce = clocks(r, 20, 71);
+  ASSERT_EQ(call(b, r, ce, r.input(20, 72), &second).flag, 0);
+
+  std::vector<row> held = rows_of(seen(*first));
+  ASSERT_FALSE(held.empty());
+  const std::vector<row> y = rows_of(seen(*second));
+  const std::vector<clock_row> clocks_of_rows = clock_rows(r, ce);
+  int disabled = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const row& last = i == 0 ? held.back() : y[i - 1];
+    if (clocks_of_rows[i].out) continue;
+    ++disabled;
+    row expected = last;
+    if (r.type == SCI_BLOCK_COUNTER) expected = {0, 0};
+    if (r.type == SCI_BLOCK_CASDEC_X) expected[2] = expected[3] = 0;  // the output clock, 0+0j
+    EXPECT_EQ(y[i], expected) << "row " << i;
+  }
+  EXPECT_GT(disabled, 0);
+}
+
+// A stream cut into chunks anywhere, also into empty ones, gives the same output as one call
+// and leaves the block as one call does.
+TEST_P(GeneralRule, ChunkedStreamEqualsOneCall) {
+  const runnable& r = GetParam();
+  const int n = 30;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const host_value ce = clocks(r, n, 80 + seed), x = r.input(n, 90 + seed);
+    block whole(r.type), chunked(r.type);
+    r.setup(whole);
+    r.setup(chunked);
+    std::unique_ptr<SCI::sci_var> y;
+    ASSERT_EQ(call(whole, r, ce, x, &y).flag, 0);
+    const seen_value one = seen(*y);
+
+    std::vector<row> pieces;
+    const std::vector<int> cuts = random_cuts(n, seed);
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      std::unique_ptr<SCI::sci_var> part;
+      const host_value piece_x = r.op == stream_op::gen ? x : rows_between(x, cuts[k], cuts[k + 1]);
+      ASSERT_EQ(call(chunked, r, rows_between(ce, cuts[k], cuts[k + 1]), piece_x, &part).flag, 0)
+          << "chunk [" << cuts[k] << ", " << cuts[k + 1] << ")";
+      EXPECT_EQ(part->get_type(), one.type);
+      for (row& p : rows_of(seen(*part))) pieces.push_back(std::move(p));
+    }
+    const std::vector<row> all = rows_of(one);
+    ASSERT_EQ(pieces.size(), all.size());
+    if (r.random) continue;  // the noise blocks share one generator: equal in shape only
+    EXPECT_EQ(pieces, all);
+    EXPECT_EQ(probe(chunked, r), probe(whole, r));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, GeneralRule, ::testing::ValuesIn(runnable_types()),
+                         [](const ::testing::TestParamInfo<runnable>& info) { return info.param.name; });
+
+}  // namespace
