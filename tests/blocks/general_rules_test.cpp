@@ -3,9 +3,12 @@
 // here, and a block that keeps a rule its own way is listed as the reference lists it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -129,9 +132,10 @@ TEST_P(GeneralRule, OneXAndOneResultRowPerClockEnableRow) {
 
 // x on a row without an input clock is present but unused: other values there change nothing.
 // The sample-rate converters' rows are [sample, t]: the t of a row is read on its output clock.
-TEST_P(GeneralRule, XWithoutAnInputClockIsNotRead) {
+class ProcessingRule : public GeneralRule {};
+
+TEST_P(ProcessingRule, XWithoutAnInputClockIsNotRead) {
   const runnable& r = GetParam();
-  if (r.op == stream_op::gen) GTEST_SKIP() << "no x";
   const bool t_column = r.type == SCI_BLOCK_SRC || r.type == SCI_BLOCK_SRC_X;
   const int n = 24;
   const host_value ce = clocks(r, n, 7);
@@ -212,7 +216,156 @@ TEST_P(GeneralRule, ChunkedStreamEqualsOneCall) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTypes, GeneralRule, ::testing::ValuesIn(runnable_types()),
-                         [](const ::testing::TestParamInfo<runnable>& info) { return info.param.name; });
+// A value's elements as a complex matrix: a vector as a column.
+itpp::cmat elements_of(const host_value& v) {
+  const auto value = as_value(v);
+  const int code = value->get_type();
+  itpp::cmat m(value->get_rows(), value->get_cols());
+  auto fill = [&m](auto at) {
+    for (int i = 0; i < m.rows(); ++i)
+      for (int j = 0; j < m.cols(); ++j) m(i, j) = at(i, j);
+  };
+  switch (code) {
+    case VAR_VEC: { const itpp::vec x = value->get_vec(); fill([&](int i, int) { return std::complex<double>(x(i)); }); break; }
+    case VAR_CVEC: { const itpp::cvec x = value->get_cvec(); fill([&](int i, int) { return x(i); }); break; }
+    case VAR_IVEC: { const itpp::ivec x = value->get_ivec(); fill([&](int i, int) { return std::complex<double>(x(i)); }); break; }
+    case VAR_BVEC: { const itpp::bvec x = value->get_bvec(); fill([&](int i, int) { return std::complex<double>(x(i) == itpp::bin(1)); }); break; }
+    case VAR_MAT: { const itpp::mat x = value->get_mat(); fill([&](int i, int j) { return std::complex<double>(x(i, j)); }); break; }
+    case VAR_CMAT: { const itpp::cmat x = value->get_cmat(); fill([&](int i, int j) { return x(i, j); }); break; }
+    case VAR_IMAT: { const itpp::imat x = value->get_imat(); fill([&](int i, int j) { return std::complex<double>(x(i, j)); }); break; }
+    case VAR_BMAT: { const itpp::bmat x = value->get_bmat(); fill([&](int i, int j) { return std::complex<double>(x(i, j) == itpp::bin(1)); }); break; }
+    default: throw std::logic_error("not a vector or matrix");
+  }
+  return m;
+}
+
+// Elements m, each mapped by f, as a value of the given code: a vector of all elements in row
+// order, or a rows x cols matrix of them.
+host_value value_of(int code, const itpp::cmat& m, int rows, int cols,
+                    const std::function<std::complex<double>(std::complex<double>)>& f = nullptr) {
+  std::vector<std::complex<double>> all;
+  for (int i = 0; i < m.rows(); ++i)
+    for (int j = 0; j < m.cols(); ++j) all.push_back(f ? f(m(i, j)) : m(i, j));
+  auto at = [&](int i, int j) { return all[static_cast<std::size_t>(i) * cols + j]; };
+  const int n = static_cast<int>(all.size());
+  switch (code) {
+    case VAR_VEC: { itpp::vec v(n); for (int k = 0; k < n; ++k) v(k) = all[k].real(); return v; }
+    case VAR_CVEC: { itpp::cvec v(n); for (int k = 0; k < n; ++k) v(k) = all[k]; return v; }
+    case VAR_IVEC: { itpp::ivec v(n); for (int k = 0; k < n; ++k) v(k) = static_cast<int>(all[k].real()); return v; }
+    case VAR_BVEC: { itpp::bvec v(n); for (int k = 0; k < n; ++k) v(k) = all[k].real() != 0; return v; }
+    case VAR_MAT: { itpp::mat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = at(i, j).real(); return x; }
+    case VAR_CMAT: { itpp::cmat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = at(i, j); return x; }
+    case VAR_IMAT: { itpp::imat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = static_cast<int>(at(i, j).real()); return x; }
+    case VAR_BMAT: { itpp::bmat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = at(i, j).real() != 0; return x; }
+  }
+  throw std::logic_error("not a vector or matrix code");
+}
+
+std::complex<double> away_from_zero(std::complex<double> z) { return z.real() + (z.real() < 0 ? -0.9 : 0.9); }
+std::complex<double> real_bit(std::complex<double> z) { return z.real() == 1 ? 1.9 : -0.4; }
+std::complex<double> one(std::complex<double>) { return 1.0; }
+
+// The clock enable and x read through the conversions of "Value kinds": another shape of the
+// same kind, reals for integers (truncated toward zero) and for bits (truncated, then 0 or 1),
+// integers 0 and 1 for bits, and nothing else.
+TEST_P(GeneralRule, ClockEnableAndXReadAsValueKindsSays) {
+  const runnable& r = GetParam();
+  const int n = 12;
+  const host_value ce = clocks(r, n, 5), x = r.input(n, 6);
+  auto outcome = [&](const host_value& c, const host_value& v) {
+    block b(r.type);
+    r.setup(b);
+    std::unique_ptr<SCI::sci_var> y;
+    std::ostringstream o;
+    const report rep = call(b, r, c, v, &y);
+    o << "flag " << rep.flag;
+    if (rep.flag != 0) o << ", info " << rep.info << ", \"" << rep.text << "\"";
+    // The noise blocks share one generator: equal in kind and shape only.
+    else if (r.random) o << ", type " << y->get_type() << ", " << y->get_rows() << "x" << y->get_cols();
+    else o << ", " << seen(*y) << " " << ::testing::PrintToString(rows_of(seen(*y))) << "; " << ::testing::PrintToString(probe(b, r));
+    return o.str();
+  };
+  const std::string expected = outcome(ce, x);
+  const char* const crash = r.op == stream_op::gen ? "sci_if_gen::sci_gen(p_sci_base, p_sci_var_ce) CRASHED !!!" : kProcCrash;
+
+  struct form {
+    std::string what;
+    host_value ce, x;
+  };
+  std::vector<form> same, refused, bad_bits;
+  // The clock enable: bits as integers or reals.
+  const itpp::cmat c = elements_of(ce);
+  const int ce_shape = r.two_clocks ? 2 : 1;
+  same.push_back({"clocks as integers", value_of(VAR_INT + ce_shape, c, c.rows(), c.cols()), x});
+  same.push_back({"clocks as reals 1.9 and -0.4", value_of(VAR_DOUBLE + ce_shape, c, c.rows(), c.cols(), real_bit), x});
+  for (auto [family, bit] : {std::pair<int, double>{VAR_INT, 2.0}, {VAR_INT, -1.0}, {VAR_DOUBLE, 2.0}, {VAR_DOUBLE, -1.5}}) {
+    const host_value spoiled =
+        value_of(family + ce_shape, c, c.rows(), c.cols(), [&, k = 0](std::complex<double> z) mutable { return k++ == 0 ? bit : z; });
+    bad_bits.push_back({"a clock of " + std::to_string(bit), spoiled, x});
+  }
+  refused.push_back({"clocks as complex values", value_of(VAR_COMPLEX + ce_shape, c, c.rows(), c.cols()), x});
+
+  if (r.op == stream_op::proc) {
+    const int code = host_value(x).record()->sci_type, family = code & ~3;
+    const bool matrix = code % 4 == 2;
+    const itpp::cmat m = elements_of(x);
+    auto as = [&](int f, const std::function<std::complex<double>(std::complex<double>)>& map = nullptr) {
+      return value_of(f + (matrix ? 2 : 1), m, m.rows(), m.cols(), map);
+    };
+    if (!matrix) {
+      same.push_back({"x as a 1 x N matrix", ce, value_of(family + 2, m, 1, n)});
+      same.push_back({"x as an N x 1 matrix", ce, value_of(family + 2, m, n, 1)});
+    }
+    if (family == VAR_INT) same.push_back({"x as reals, truncated", ce, as(VAR_DOUBLE, away_from_zero)});
+    if (family == VAR_BOOL) {
+      same.push_back({"x bits as integers", ce, as(VAR_INT)});
+      same.push_back({"x bits as reals 1.9 and -0.4", ce, as(VAR_DOUBLE, real_bit)});
+    }
+    if (family == VAR_DOUBLE) refused.push_back({"x as integers", ce, as(VAR_INT, [](std::complex<double> z) { return std::trunc(z.real()); })});
+    if (family == VAR_COMPLEX) {
+      refused.push_back({"x as reals", ce, as(VAR_DOUBLE)});
+      refused.push_back({"x as integers", ce, as(VAR_INT)});
+    } else {
+      refused.push_back({"x as complex values", ce, as(VAR_COMPLEX)});
+    }
+    if (family != VAR_BOOL) refused.push_back({"x as booleans", ce, as(VAR_BOOL, one)});
+    // Nothing grows: a vector is no matrix.
+    if (matrix) refused.push_back({"x as a vector", ce, value_of(family + 1, m, 0, 0)});
+  }
+  for (const form& f : same) EXPECT_EQ(outcome(f.ce, f.x), expected) << f.what;
+  // Bits that are not 0 or 1 once truncated: refused before anything changes.
+  for (const form& f : bad_bits) {
+    block b(r.type), twin(r.type);
+    r.setup(b);
+    r.setup(twin);
+    const report rep = call(b, r, f.ce, f.x, nullptr);
+    EXPECT_EQ(rep.flag, -1) << f.what;
+    EXPECT_EQ(rep.info, -1) << f.what;
+    EXPECT_EQ(rep.text, crash) << f.what;
+    if (!r.random) {
+      EXPECT_EQ(probe(b, r), probe(twin, r)) << f.what;
+    }
+  }
+  for (const form& f : refused) {
+    block b(r.type);
+    r.setup(b);
+    const report rep = call(b, r, f.ce, f.x, nullptr);
+    EXPECT_EQ(rep.flag, 2) << f.what;
+    EXPECT_EQ(rep.info, 0) << f.what;
+    EXPECT_NE(rep.text.find("cast not available"), std::string::npos) << f.what << ": " << rep.text;
+  }
+}
+
+std::string name_of(const ::testing::TestParamInfo<runnable>& info) { return info.param.name; }
+
+std::vector<runnable> processing_types() {
+  std::vector<runnable> p;
+  for (const runnable& r : runnable_types())
+    if (r.op == stream_op::proc) p.push_back(r);
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, GeneralRule, ::testing::ValuesIn(runnable_types()), name_of);
+INSTANTIATE_TEST_SUITE_P(AllTypes, ProcessingRule, ::testing::ValuesIn(processing_types()), name_of);
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,6 +22,7 @@
 
 #include "framework/codes.h"
 #include "tests/support/host.h"
+#include "tests/support/runnable.h"
 
 namespace {
 
@@ -448,6 +452,198 @@ TEST_P(ProbedBlock, CommandRowsAreTheCommandsTheBlockAccepts) {
                                                << (ok ? "accepts" : "refuses") << " it";
     if (row != doc().commands.end() && names.count(p.code)) {
       EXPECT_EQ(row->second, names.at(p.code)) << who() << " command " << p.code;
+    }
+  }
+}
+
+// ---- "Value kinds": every parameter a section lets `set` write reads its value through the
+// conversions that paragraph states, whatever the block: the kind in the row's value column in
+// any of its shapes, reals for integers and booleans, and nothing else.
+
+test_host::host_value make(int family, int shape, int rows, int cols, const std::vector<cplx>& elems) {
+  std::vector<double> re, im;
+  for (const cplx& z : elems) {
+    re.push_back(z.real());
+    im.push_back(z.imag());
+  }
+  return test_host::host_value::raw(family + shape, rows, cols, re, im);
+}
+test_host::host_value make(int family, int shape, const std::vector<cplx>& elems) {
+  const int n = static_cast<int>(elems.size());
+  return make(family, shape, shape == 0 ? 1 : n, 1, elems);
+}
+
+// A block set up as a host would before streaming, with room in the buffers: a new block
+// refuses many values outright (a state before its length is known, a write to no capacity),
+// which would hide how it reads them.
+void prepare(block& b, int type) {
+  for (const test_host::runnable& r : test_host::runnable_types())
+    if (r.type == type) {
+      r.setup(b);
+      if (type == SCI_BLOCK_CIRCBUFF || type == SCI_BLOCK_CIRCBUFF_X || type == SCI_BLOCK_BINBUFF) b.get(SCI_VEC);
+      return;
+    }
+}
+
+// What a host learns from a set on a prepared block, and what get then reads (where it may).
+std::string set_on_prepared_block(int type, int code, bool get, test_host::host_value v) {
+  std::ostringstream seen;
+  test_host::capture_stdout([&] {
+    block b(type);
+    prepare(b, type);
+    const report r = b.try_set(code, v);
+    seen << "set flag " << r.flag;
+    if (r.flag != 0) seen << ", info " << r.info << ", \"" << r.text << "\"";
+    if (!get) return;
+    std::unique_ptr<SCI::sci_var> got;
+    const report g = b.try_get(code, &got);
+    if (g.flag == 0)
+      seen << "; get " << describe(flatten(*got));
+    else
+      seen << "; get flag " << g.flag;
+  });
+  return seen.str();
+}
+
+// A value of the row's kind that the prepared block accepts, where one is found: what get
+// reads there, else values of that kind and of a few lengths.
+std::vector<cplx> sample_of(int type, int code, const param_row& row, int kind) {
+  const int family = kind - kind % 4, shape = kind % 4;
+  std::vector<std::vector<cplx>> candidates;
+  if (row.get) {
+    block b(type);
+    std::unique_ptr<SCI::sci_var> got;
+    report r{};
+    test_host::capture_stdout([&] {
+      prepare(b, type);
+      r = b.try_get(code, &got);
+    });
+    if (r.flag == 0 && got->get_type() == kind && !flatten(*got).elems.empty()) candidates.push_back(flatten(*got).elems);
+  }
+  // Scalars one by one; vectors as the first 1 ... 10 elements (symbols stay within 0 ... 3).
+  const std::map<int, std::vector<cplx>> scalars{{VAR_DOUBLE, {0.5, 2.0, -0.75}},
+                                                 {VAR_COMPLEX, {cplx(0.5, 0.25), 2.0}},
+                                                 {VAR_INT, {4, 2, 1, 3, 8, 16, 0}},
+                                                 {VAR_BOOL, {1, 0}}};
+  const std::map<int, std::vector<cplx>> vectors{
+      {VAR_DOUBLE, {0.5, 0.25, -0.75, 1.5, 2.0, -0.5, 0.125, 1.0, -2.0, 0.75}},
+      {VAR_COMPLEX, {cplx(0.5, 0.25), -1.0, cplx(0, 0.25), 2.0, 0.5, 1.0, -0.5, cplx(1, 1), 0.25, cplx(0, -1)}},
+      {VAR_INT, {1, 2, 0, 3, 1, 2, 0, 3, 1, 2}},
+      {VAR_BOOL, {1, 0, 1, 1, 0, 1, 0, 0, 1, 1}}};
+  if (shape == 0)
+    for (const cplx& x : scalars.at(family)) candidates.push_back({x});
+  else
+    for (auto end = vectors.at(family).begin() + 1; end <= vectors.at(family).end(); ++end)
+      candidates.push_back(std::vector<cplx>(vectors.at(family).begin(), end));
+  for (const std::vector<cplx>& c : candidates)
+    if (set_on_prepared_block(type, code, false, make(family, shape, c)) == "set flag 0") return c;
+  return candidates.front();
+}
+
+std::vector<cplx> mapped(const std::vector<cplx>& v, const std::function<cplx(cplx)>& f) {
+  std::vector<cplx> r;
+  for (const cplx& z : v) r.push_back(f(z));
+  return r;
+}
+
+TEST_P(ProbedBlock, SetReadsValuesAsValueKindsSays) {
+  if (!reference().count(GetParam())) GTEST_SKIP() << "no section: OneSectionPerBlockType fails";
+  const int type = GetParam();
+  const char* const crash = "sci_if_set::sci_set(p_sci_base, param, p_sci_var) CRASHED !!!";
+  for (const auto& [code, row] : doc().params) {
+    if (!row.set) continue;
+    const int kind = kind_code(row.value);
+    ASSERT_NE(kind, -1) << row.value;
+    const int family = kind - kind % 4, shape = kind % 4;
+    const std::string where = who() + " code " + std::to_string(code) + " (" + row.name + ", " + row.value + ")";
+    auto outcome = [&](const test_host::host_value& v) { return set_on_prepared_block(type, code, row.get, v); };
+
+    const std::vector<cplx> e = sample_of(type, code, row, kind);
+    const int n = static_cast<int>(e.size());
+
+    // Forms read as the value itself.
+    struct same_as {
+      std::string what;
+      test_host::host_value base, form;
+    };
+    std::vector<same_as> same;
+    const test_host::host_value own = make(family, shape, e);
+    if (shape == 0) {
+      same.push_back({"a 1-element vector", own, make(family, 1, e)});
+      same.push_back({"a 1 x 1 matrix", own, make(family, 2, 1, 1, e)});
+    } else {
+      same.push_back({"a 1 x N matrix", own, make(family, 2, 1, n, e)});
+      same.push_back({"an N x 1 matrix", own, make(family, 2, n, 1, e)});
+    }
+    if (family == VAR_INT) {
+      // Truncation toward zero; a real no int holds becomes INT_MIN.
+      same.push_back({"reals truncated toward zero", own, make(VAR_DOUBLE, shape, mapped(e, [](cplx z) {
+                        return cplx(z.real() + (z.real() < 0 ? -0.9 : 0.9));
+                      }))});
+      for (double beyond : {3e9, -3e9, std::nan(""), HUGE_VAL}) {
+        std::vector<cplx> real = e, least = e;
+        real[0] = beyond;
+        least[0] = static_cast<double>(INT_MIN);
+        same.push_back({"real " + std::to_string(beyond) + " as -2^31", make(VAR_INT, shape, least),
+                        make(VAR_DOUBLE, shape, real)});
+      }
+    }
+    if (family == VAR_BOOL && shape == 0) {
+      // A scalar: truncated toward zero, then 1 where not 0.
+      const test_host::host_value yes = make(VAR_BOOL, 0, {1.0}), no = make(VAR_BOOL, 0, {0.0});
+      for (double x : {1.9, -1.2, 1.0}) same.push_back({"real " + std::to_string(x), yes, make(VAR_DOUBLE, 0, {x})});
+      for (double x : {2.0, -1.0, 1.0}) same.push_back({"integer " + std::to_string(x), yes, make(VAR_INT, 0, {x})});
+      for (double x : {0.5, -0.4, 0.0}) same.push_back({"real " + std::to_string(x), no, make(VAR_DOUBLE, 0, {x})});
+      same.push_back({"integer 0", no, make(VAR_INT, 0, {0.0})});
+    }
+    if (family == VAR_BOOL && shape == 1) {
+      // Bits: integers 0 and 1, reals truncated toward zero to 0 or 1.
+      same.push_back({"integers 0 and 1", own, make(VAR_INT, 1, e)});
+      same.push_back({"reals 1.9 and -0.4", own,
+                      make(VAR_DOUBLE, 1, mapped(e, [](cplx z) { return cplx(z.real() == 1 ? 1.9 : -0.4); }))});
+    }
+    for (same_as& f : same) EXPECT_EQ(outcome(f.form), outcome(f.base)) << where << ": " << f.what;
+    // Refused whatever its form, a value would show nothing of how it is read.
+    EXPECT_EQ(outcome(own).rfind("set flag 0", 0), 0u) << where << ": no value of its kind was accepted: " << outcome(own);
+
+    // Bits that are not 0 or 1 once truncated: the conversion refuses the call.
+    auto report_of = [&](const test_host::host_value& v) {
+      block b(type);
+      report r{};
+      test_host::capture_stdout([&] {
+        prepare(b, type);
+        r = b.try_set(code, v);
+      });
+      return r;
+    };
+    if (family == VAR_BOOL && shape == 1)
+      for (auto [fam, x] : {std::pair<int, double>{VAR_INT, 2.0}, {VAR_INT, -1.0}, {VAR_DOUBLE, 2.0}, {VAR_DOUBLE, -1.5}}) {
+        std::vector<cplx> bad = e;
+        bad[0] = x;
+        const report r = report_of(make(fam, 1, bad));
+        EXPECT_EQ(r.flag, -1) << where << ": a bit of " << x;
+        EXPECT_EQ(r.info, -1) << where << ": a bit of " << x;
+        EXPECT_EQ(r.text, crash) << where << ": a bit of " << x;
+      }
+
+    // Nothing else converts: integers never read as reals or complex values, reals never as
+    // complex ones, nothing as a boolean but reals and integers, and no value grows.
+    std::vector<std::pair<std::string, test_host::host_value>> refused;
+    const std::vector<cplx> whole = mapped(e, [](cplx z) { return cplx(std::trunc(z.real())); });
+    if (family == VAR_DOUBLE) refused.push_back({"integers", make(VAR_INT, shape, whole)});
+    if (family == VAR_COMPLEX) {
+      refused.push_back({"reals", make(VAR_DOUBLE, shape, mapped(e, [](cplx z) { return cplx(z.real()); }))});
+      refused.push_back({"integers", make(VAR_INT, shape, whole)});
+    } else {
+      refused.push_back({"complex values", make(VAR_COMPLEX, shape, e)});
+    }
+    if (family != VAR_BOOL) refused.push_back({"booleans", make(VAR_BOOL, shape, mapped(e, [](cplx) { return cplx(1.0); }))});
+    if (shape == 1) refused.push_back({"a scalar", make(family, 0, {e[0]})});
+    for (auto& [what, v] : refused) {
+      const report r = report_of(v);
+      EXPECT_EQ(r.flag, 2) << where << ": " << what;
+      EXPECT_EQ(r.info, 0) << where << ": " << what;
+      EXPECT_NE(r.text.find("cast not available"), std::string::npos) << where << ": " << what << ": " << r.text;
     }
   }
 }
