@@ -61,9 +61,16 @@ struct param_row {
   std::string value, dflt;
 };
 
+// A row of a section's call table.
+struct call_row {
+  std::string clock_enable, x, yields;
+};
+
 struct section {
   std::string name;
   int count = 0;  // how many sections claim the type
+  std::map<std::string, call_row> calls;  // by operation: gen, proc
+  std::string text;                       // the section's prose and tables, for the checks on wording
   std::map<int, param_row> params;
   std::map<int, std::string> commands;
   bool commands_none = false;
@@ -95,6 +102,7 @@ std::map<int, section> parse_reference(const std::string& text) {
     const std::string& l = lines[i];
     if (starts_with(trim(l), "```")) in_code = !in_code;
     if (in_code) continue;
+    if (cur) cur->text += l + "\n";
     std::smatch m;
     if (std::regex_match(l, m, heading)) {
       cur = &out[std::stoi(m[2])];
@@ -102,6 +110,9 @@ std::map<int, section> parse_reference(const std::string& text) {
       ++cur->count;
     } else if (starts_with(l, "## ")) {
       cur = nullptr;
+    } else if (cur && cur->calls.empty() && starts_with(trim(l), "| call |")) {
+      for (const auto& r : table_after(lines, i - 1))
+        if (r.size() == 4) cur->calls[r[0]] = {r[1], r[2], r[3]};
     } else if (cur && trim(l) == "### Parameters") {
       for (const auto& r : table_after(lines, i)) {
         if (r.size() != 8) {
@@ -644,6 +655,39 @@ TEST_P(ProbedBlock, SetReadsValuesAsValueKindsSays) {
       EXPECT_EQ(r.flag, 2) << where << ": " << what;
       EXPECT_EQ(r.info, 0) << where << ": " << what;
       EXPECT_NE(r.text.find("cast not available"), std::string::npos) << where << ": " << what << ": " << r.text;
+    }
+  }
+}
+
+// Each section's call table against what the block does: the form of its clock enable and
+// the kind of its result. An empty chunk's matrix result is 0 x 0 whatever the row width, so
+// every section whose rows are a matrix must say so, and how to join chunked results.
+TEST(BlockReference, CallTablesGiveTheClockEnableAndResultKind) {
+  for (const test_host::runnable& r : test_host::runnable_types()) {
+    const auto it = reference().find(r.type);
+    if (it == reference().end()) continue;  // OneSectionPerBlockType fails
+    const section& s = it->second;
+    const std::string op = r.op == test_host::stream_op::gen ? "gen" : "proc";
+    const auto row = s.calls.find(op);
+    if (row == s.calls.end()) {
+      ADD_FAILURE() << s.name << ": no call row for " << op;
+      continue;
+    }
+    EXPECT_EQ(starts_with(row->second.clock_enable, "two-column"), r.two_clocks)
+        << r.name << ": clock enable \"" << row->second.clock_enable << "\"";
+    const std::string& yields = row->second.yields;
+    const auto result = yields.find("the result is ");
+    ASSERT_NE(result, std::string::npos) << r.name << ": \"" << yields << "\" names no result";
+    const std::string kind = yields.substr(result);
+    int family = -1;
+    for (auto [word, code] : {std::pair<const char*, int>{"real", VAR_DOUBLE}, {"complex", VAR_COMPLEX},
+                              {"integer", VAR_INT}, {"boolean", VAR_BOOL}})
+      if (kind.find(word) != std::string::npos) family = code;
+    const bool matrix = kind.find("matrix") != std::string::npos;
+    EXPECT_EQ(family + (matrix ? 2 : 1), r.result_type) << r.name << ": \"" << kind << "\"";
+    if (r.result_type % 4 == 2) {
+      EXPECT_NE(s.text.find("0 x 0"), std::string::npos) << r.name << ": an empty chunk's 0 x 0 result is not stated";
+      EXPECT_NE(s.text.find("np.vstack"), std::string::npos) << r.name << ": joining chunked results is not explained";
     }
   }
 }
