@@ -93,6 +93,13 @@ report call(block& b, const runnable& r, const host_value& ce, const host_value&
   return rep;
 }
 
+// What the probes read; a refused probe prints its report line, which is no finding here.
+std::vector<seen_value> state(block& b, const runnable& r) {
+  std::vector<seen_value> v;
+  capture_stdout([&] { v = probe(b, r); });
+  return v;
+}
+
 const char* const kProcCrash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!";
 
 class GeneralRule : public ::testing::TestWithParam<runnable> {};
@@ -125,7 +132,7 @@ TEST_P(GeneralRule, OneXAndOneResultRowPerClockEnableRow) {
       const report rep = call(fresh, r, ce, r.input(rows, 60u + n), nullptr);
       EXPECT_EQ(rep.flag, -1);
       EXPECT_EQ(rep.text, kProcCrash);
-      EXPECT_EQ(probe(fresh, r), probe(twin, r));
+      EXPECT_EQ(state(fresh, r), state(twin, r));
     }
   }
 }
@@ -151,7 +158,7 @@ TEST_P(ProcessingRule, XWithoutAnInputClockIsNotRead) {
   ASSERT_EQ(call(a, r, ce, x, &ya).flag, 0);
   ASSERT_EQ(call(b, r, ce, other, &yb).flag, 0);
   EXPECT_EQ(seen(*ya), seen(*yb));
-  EXPECT_EQ(probe(a, r), probe(b, r));
+  EXPECT_EQ(state(a, r), state(b, r));
 }
 
 // Where the clock enable is 0 (two columns: the output column) a block repeats its held
@@ -212,7 +219,7 @@ TEST_P(GeneralRule, ChunkedStreamEqualsOneCall) {
     ASSERT_EQ(pieces.size(), all.size());
     if (r.random) continue;  // the noise blocks share one generator: equal in shape only
     EXPECT_EQ(pieces, all);
-    EXPECT_EQ(probe(chunked, r), probe(whole, r));
+    EXPECT_EQ(state(chunked, r), state(whole, r));
   }
 }
 
@@ -282,7 +289,7 @@ TEST_P(GeneralRule, ClockEnableAndXReadAsValueKindsSays) {
     if (rep.flag != 0) o << ", info " << rep.info << ", \"" << rep.text << "\"";
     // The noise blocks share one generator: equal in kind and shape only.
     else if (r.random) o << ", type " << y->get_type() << ", " << y->get_rows() << "x" << y->get_cols();
-    else o << ", " << seen(*y) << " " << ::testing::PrintToString(rows_of(seen(*y))) << "; " << ::testing::PrintToString(probe(b, r));
+    else o << ", " << seen(*y) << " " << ::testing::PrintToString(rows_of(seen(*y))) << "; " << ::testing::PrintToString(state(b, r));
     return o.str();
   };
   const std::string expected = outcome(ce, x);
@@ -343,7 +350,7 @@ TEST_P(GeneralRule, ClockEnableAndXReadAsValueKindsSays) {
     EXPECT_EQ(rep.info, -1) << f.what;
     EXPECT_EQ(rep.text, crash) << f.what;
     if (!r.random) {
-      EXPECT_EQ(probe(b, r), probe(twin, r)) << f.what;
+      EXPECT_EQ(state(b, r), state(twin, r)) << f.what;
     }
   }
   for (const form& f : refused) {
