@@ -212,7 +212,19 @@ def _masked(name, at):
 
 
 def _is_array(v):
-    return isinstance(v, np.ndarray) or (hasattr(v, "__array__") and not isinstance(v, _SCALARS))
+    """Whether numpy reads v as an array of its own (an ndarray, an object with __array__ or an
+    array interface, a buffer of numbers), not as a sequence of Python objects."""
+    if isinstance(v, np.ndarray):
+        return True
+    if isinstance(v, _SCALARS + _NOT_NUMBERS + (list, tuple)):
+        return False
+    if any(hasattr(v, a) for a in ("__array__", "__array_interface__", "__array_struct__")):
+        return True
+    try:
+        memoryview(v)
+    except TypeError:
+        return False
+    return True
 
 
 def _numbers(value, name):
@@ -618,6 +630,7 @@ class _Library:
         self.raw = lib
         self.lock = threading.RLock()
         self.caller = None  # the Host whose call is running, under the lock
+        self.in_call = False  # the library is running a call (on the thread holding the lock)
         self.registered = None  # the Host that registered last, for calls made past every Host
         self.allocator = ALLOCATOR(self._allocate)
         self.handler = ERROR_HANDLER(self._report)
@@ -666,7 +679,14 @@ class _Exports:
 
         def call(*args):
             with library.serving(host):
-                result = fn(*args)
+                if library.in_call:
+                    raise RuntimeError("%s: called from the allocator or the error handler while the library is "
+                                       "running a call; it serves one call at a time" % name)
+                library.in_call = True
+                try:
+                    result = fn(*args)
+                finally:
+                    library.in_call = False
                 if name == "scipy_create" and result:
                     host._handles.add(result)
                 elif name == "scipy_destroy" and args:
@@ -777,8 +797,8 @@ class Host:
             raise TypeError("h: expected a block handle (an int that create returned), got %s %s"
                             % (type(h).__name__, _short.repr(h)))
         if h not in self._handles:
-            raise ValueError("h: %d is not a block of this Host: create did not return it here, or it was destroyed"
-                             % h)
+            raise ValueError("h: %s is not a block of this Host: create did not return it here, or it was destroyed"
+                             % _short.repr(int(h)))
         return int(h)
 
     def create(self, block_type):

@@ -451,6 +451,25 @@ def test_custom_allocator_gets_each_request_and_its_array_comes_back(capi, need)
         host.destroy(h)
 
 
+@pytest.mark.filterwarnings("ignore::PendingDeprecationWarning")
+def test_allocator_matrix_comes_back_as_a_plain_array_of_the_result_shape(capi, need):
+    need(SCI_BLOCK_FIR)
+    given = []
+
+    def allocator(y):
+        given.append(np.asmatrix(np.zeros((y.rows, y.cols))))
+        return given[-1]
+
+    host = Host(capi, allocator=allocator)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 10.0])
+    y = host.proc(f, [1, 1], [1.0, 2.0])
+    assert type(y) is np.ndarray and y.shape == (2,) and y.tolist() == [1.0, 12.0]
+    assert np.shares_memory(y, given[-1])
+    assert host.get(f, SCI_OUTPUT) == 12.0
+    host.destroy(f)
+
+
 MARK = """
 def mark():
     ctypes.CDLL(None).fflush(None)
@@ -472,6 +491,9 @@ BAD_BUFFERS = [
     ("an_address", "guard.ctypes.data", "TypeError: allocator: returned int"),
     ("a_list", "[0.0] * 4", "returned list"),
     ("raises", "1 / 0", "ZeroDivisionError"),
+    ("fortran_order", "np.zeros((2, 2), order='F')", "read-only or non-contiguous"),
+    # the library is in the middle of the call that asked
+    ("calls_the_library", "host.get(h, SCI_TYPE)", "RuntimeError: scipy_get: called from the allocator"),
 ]
 
 
