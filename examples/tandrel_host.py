@@ -238,8 +238,8 @@ def _numbers(value, name):
     if _is_array(value):
         arr = _array(np.asanyarray(value), name)
     else:
-        elements = []
-        arr = _from_elements(elements, _walk(value, name, (), elements))
+        parts = []
+        arr = _assemble(parts, _walk(value, name, (), parts))
     if arr.ndim > 2:
         raise ValueError(
             "%s: a %d-D array of shape %s; expected a scalar, a vector or a matrix (at most 2 dimensions)"
@@ -287,14 +287,15 @@ def _array(arr, name, at=()):
 
 
 def _walk(value, name, at, out):
-    """Appends value's elements to out row by row, each as the Python number it stands for;
-    returns value's shape. at is where value sits in the whole."""
+    """Appends value's elements to out row by row, each as the Python number it stands for, or
+    an array's as that array; returns value's shape. at is where value sits in the whole."""
     if isinstance(value, _SCALARS):
         out.append(_element(value, name, at))
         return ()
     if _is_array(value):
         arr = _array(np.asanyarray(value), name, at)
-        out.extend(arr.ravel().tolist())
+        _check_extent((sum(p.size if isinstance(p, np.ndarray) else 1 for p in out) + arr.size,), name)
+        out.append(arr)
         return arr.shape
     if isinstance(value, _NOT_NUMBERS) or not isinstance(value, collections.abc.Sequence):
         raise _not_a_number(name, value, at)
@@ -344,6 +345,39 @@ def _from_elements(values, shape):
     else:
         dtype = np.bool_ if kinds else np.float64  # an empty value is real, as numpy makes it
     return np.array(values, dtype).reshape(shape)
+
+
+def _assemble(parts, shape):
+    """Python numbers and arrays (row by row) as one array of shape, as _from_elements
+    makes it: the arrays are joined as they are where one numpy type holds all of them."""
+    if not any(isinstance(p, np.ndarray) for p in parts):
+        return _from_elements(parts, shape)
+    chunks, numbers_run = [], []
+    for p in parts + [None]:
+        if isinstance(p, np.ndarray) or p is None:
+            if numbers_run:
+                chunks.append(_from_elements(numbers_run, (len(numbers_run),)))
+                numbers_run = []
+            if p is not None:
+                chunks.append(p)
+        else:
+            numbers_run.append(p)
+    kinds = {c.dtype.kind for c in chunks if c.size}
+    dtype = object
+    if "O" in kinds:
+        pass
+    elif kinds & {"f", "c"}:
+        if not any(_inexact_ints(c).any() for c in chunks):
+            dtype = np.complex128 if "c" in kinds else np.float64
+    elif kinds & {"i", "u"}:
+        lo = min(int(c.min()) for c in chunks if c.size)
+        hi = max(int(c.max()) for c in chunks if c.size)
+        dtype = np.int64 if -(2**63) <= lo and hi < 2**63 else np.uint64 if 0 <= lo and hi < 2**64 else object
+    else:
+        dtype = np.bool_ if kinds else np.float64
+    if dtype is object:  # no numpy type holds them all: the Python numbers, for the checks to name one
+        return _from_elements([v for c in chunks for v in c.ravel().tolist()], shape)
+    return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
 
 
 def _natural_family(arr):

@@ -123,6 +123,8 @@ REFUSED = [
      "value: 2 x 1073741824 = 2147483648 elements; at most 2147483647"),
     ("vector_past_int32", lambda h, f, c: h.proc(f, [1], np.broadcast_to(0.0, (2**31,))), ValueError,
      "x: 2147483648 elements; at most 2147483647"),
+    ("parts_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, [np.broadcast_to(0.0, (2**30,))] * 2), ValueError,
+     "value: 2147483648 elements; at most 2147483647"),
     ("ce_past_int32", lambda h, f, c: h.gen(c, np.broadcast_to(True, (2**30, 2))), ValueError,
      "ce: 1073741824 x 2 = 2147483648 elements"),
     # an integer a double would round
@@ -145,6 +147,8 @@ REFUSED = [
      "value: 9223372036854775809 at index 0 is outside"),
     ("ints_past_int64_and_uint64_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [-1, 2**63 + 1], code=VAR_VEC),
      ValueError, "value: 9223372036854775809 at index 1 is not exactly representable as a double"),
+    ("int_array_rounded_beside_float_array", lambda h, f, c: h.proc(f, [1, 1], [np.array([0.5]), [2**53 + 1]]),
+     ValueError, "x: 9007199254740993 at index (1, 0) is not exactly representable as a double"),
     ("longdouble_rounded", lambda h, f, c: h.set(f, SCI_OUTPUT, np.longdouble(1) + np.longdouble(2) ** -60),
      ValueError, "value: 1.0000000000000000009 is not exactly representable as a double"),
     ("longdouble_past_double", lambda h, f, c: h.set(f, SCI_TAPS, np.array([1, "1e4000"], np.longdouble)),
