@@ -2,26 +2,36 @@
 
 It declares the record and the two callbacks, turns numpy values into records, and hands each
 result to the caller: the allocator's buffer for a call is held only until that call returns
-(or, after a raw call through host.lib, until take() or the next result), so a long stream
-keeps no memory of its own.
+(or, after a raw call through host.lib, until take() or the next result on that thread), so a
+long stream keeps no memory of its own.
 
 The library ends the process on every failure, so this module checks what it sends before any
-library call and raises instead of changing a value on the way. It refuses:
+library call and raises instead of changing a value on the way. Each element is checked as it
+was given (a Python int, a numpy scalar, an element of an array), before numpy converts
+anything. It refuses:
 
-- a value that is not a number or a rectangular array of numbers (str, bytes, None, dicts and
-  other objects): TypeError;
-- an array of three or more dimensions (a value is a scalar, a vector or a matrix): ValueError;
+- a value that is not a number or a rectangular array of numbers (str, bytes, bytearray,
+  memoryview, None, Fraction, Decimal, dicts and other objects, anywhere in the value): TypeError;
+- an array of three or more dimensions (a value is a scalar, a vector or a matrix), or of more
+  than 2**31 - 1 elements: ValueError;
+- a masked array with a masked element (the data under the mask would be sent): ValueError;
+- a long double (np.longdouble, np.clongdouble) that a double does not hold exactly: ValueError;
 - an integer outside -2**31 ... 2**31 - 1 sent as an integer value: ValueError;
 - for a forced integer code, a NaN, an infinity or a real that is not a whole number (it would
   be truncated): ValueError; a real sent without a code goes as a real value and the library
   truncates it where a block reads an integer;
 - for a forced boolean code, and in a clock enable, any element other than 0, 1, True or False:
   ValueError;
-- a complex value with a real, integer or boolean code (the imaginary part would be lost):
-  TypeError;
-- an integer sent with a real or complex code that a double cannot hold exactly: ValueError;
+- a complex value with a real, integer or boolean code, and a complex clock-enable element (the
+  imaginary part would be lost): TypeError;
+- an integer that a double cannot hold exactly sent as a real or complex value (with a real or
+  complex code, or beside a float or a complex number): ValueError;
+- for a forced scalar code a value of other than one element, and for a forced vector code a
+  matrix of more than one row and column (the block would read part of it): ValueError;
 - a block type, parameter code, command code or forced value code that is not an integer
-  (TypeError) or does not fit a 32-bit C int (ValueError), where ctypes would wrap it.
+  (TypeError) or does not fit a 32-bit C int (ValueError), where ctypes would wrap it;
+- a block handle that this Host did not create, or has destroyed (TypeError for one that is no
+  integer, ValueError for any other).
 
 Each message names the argument, the offending element and what was expected.
 """
