@@ -341,51 +341,48 @@ def _element(v, name, at):
     raise _not_a_number(name, v, at)
 
 
+def _holding_dtype(kinds, int_range, rounds):
+    """The numpy type that holds elements of kinds ("b", "i", "f", "c") unchanged, as numpy would
+    pick it, or object where none does. int_range() gives the integers' least and greatest,
+    rounds() whether a double would round one of them."""
+    if "c" in kinds or "f" in kinds:
+        return object if "i" in kinds and rounds() else np.complex128 if "c" in kinds else np.float64
+    if "i" in kinds:
+        lo, hi = int_range()
+        return np.int64 if -(2**63) <= lo and hi < 2**63 else np.uint64 if 0 <= lo and hi < 2**64 else object
+    return np.bool_ if kinds else np.float64  # an empty value is real, as numpy makes it
+
+
 def _from_elements(values, shape):
-    """Python numbers (row by row) as an array of shape: of the numpy type that holds them all
-    unchanged, as numpy would pick it, or of objects where none does."""
-    kinds = set(map(type, values))
-    if complex in kinds or float in kinds:
-        dtype = np.complex128 if complex in kinds else np.float64
-        if int in kinds and not all(_exact_in_double(v) for v in values if type(v) is int):
-            dtype = object
-    elif int in kinds:
-        lo, hi = min(values), max(values)
-        dtype = np.int64 if -(2**63) <= lo and hi < 2**63 else np.uint64 if 0 <= lo and hi < 2**64 else object
-    else:
-        dtype = np.bool_ if kinds else np.float64  # an empty value is real, as numpy makes it
+    """Python numbers (row by row) as an array of shape, of the type _holding_dtype picks."""
+    kinds = {"b" if t is bool else "i" if t is int else "f" if t is float else "c" for t in set(map(type, values))}
+    dtype = _holding_dtype(kinds, lambda: (min(values), max(values)),
+                           lambda: not all(_exact_in_double(v) for v in values if type(v) is int))
     return np.array(values, dtype).reshape(shape)
 
 
 def _assemble(parts, shape):
-    """Python numbers and arrays (row by row) as one array of shape, as _from_elements
-    makes it: the arrays are joined as they are where one numpy type holds all of them."""
+    """Python numbers and arrays (row by row) as one array of shape, as _from_elements makes it:
+    the arrays are joined as they are where one numpy type holds all of them."""
     if not any(isinstance(p, np.ndarray) for p in parts):
         return _from_elements(parts, shape)
-    chunks, numbers_run = [], []
+    chunks, run = [], []  # runs of Python numbers become arrays too
     for p in parts + [None]:
         if isinstance(p, np.ndarray) or p is None:
-            if numbers_run:
-                chunks.append(_from_elements(numbers_run, (len(numbers_run),)))
-                numbers_run = []
+            if run:
+                chunks.append(_from_elements(run, (len(run),)))
+                run = []
             if p is not None:
                 chunks.append(p)
         else:
-            numbers_run.append(p)
-    kinds = {c.dtype.kind for c in chunks if c.size}
-    dtype = object
-    if "O" in kinds:
-        pass
-    elif kinds & {"f", "c"}:
-        if not any(_inexact_ints(c).any() for c in chunks):
-            dtype = np.complex128 if "c" in kinds else np.float64
-    elif kinds & {"i", "u"}:
-        lo = min(int(c.min()) for c in chunks if c.size)
-        hi = max(int(c.max()) for c in chunks if c.size)
-        dtype = np.int64 if -(2**63) <= lo and hi < 2**63 else np.uint64 if 0 <= lo and hi < 2**64 else object
-    else:
-        dtype = np.bool_ if kinds else np.float64
-    if dtype is object:  # no numpy type holds them all: the Python numbers, for the checks to name one
+            run.append(p)
+    filled = [c for c in chunks if c.size]
+    kinds = {"i" if c.dtype.kind == "u" else c.dtype.kind for c in filled}
+    dtype = object if "O" in kinds else _holding_dtype(
+        kinds, lambda: (min(int(c.min()) for c in filled if c.dtype.kind in "iu"),
+                        max(int(c.max()) for c in filled if c.dtype.kind in "iu")),
+        lambda: any(_inexact_ints(c).any() for c in filled))
+    if dtype is object:  # the Python numbers, for the conversion to name the one it refuses
         return _from_elements([v for c in chunks for v in c.ravel().tolist()], shape)
     return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
 
