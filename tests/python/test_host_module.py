@@ -80,6 +80,16 @@ def snapshot(host, f, c):
     )
 
 
+class ArrayOf:
+    """An object that numpy reads through its __array__ method."""
+
+    def __init__(self, a):
+        self.a = a
+
+    def __array__(self, dtype=None):
+        return self.a
+
+
 # (id, call on host with the FIR f and the counter c, exception, fragment of its message)
 REFUSED = [
     # integers that a 32-bit element would wrap
@@ -160,6 +170,8 @@ REFUSED = [
      "value: the element at index 1 is masked; expected no masked element"),
     ("masked_constant_in_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, np.ma.masked]), ValueError,
      "value: the element at index 1 is masked"),
+    ("masked_behind_array_method", lambda h, f, c: h.set(f, SCI_TAPS, ArrayOf(np.ma.array([1.0, 2.0], mask=[1, 0]))),
+     ValueError, "value: the element at index 0 is masked"),
     ("masked_ce", lambda h, f, c: h.proc(f, np.ma.array([1, 1], mask=[1, 0]), [1.0, 2.0]), ValueError,
      "ce: the element at index 0 is masked"),
     # a forced code whose shape the value does not have: the block would read part of it
@@ -249,6 +261,15 @@ SENT = [
     ("numpy_float_scalar", np.float64(-0.5), None, 4, 1, 1, np.array([-0.5])),
     ("bool_list", [True, False], None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
     ("object_array_of_bools", np.array([True, False], object), None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
+    # what numpy reads as it is, the host module sends as it is
+    ("masked_without_masked_elements", np.ma.array([1.5, 2.0], mask=[0, 0]), None, VAR_VEC, 2, 1, np.array([1.5, 2.0])),
+    ("byte_swapped", np.array([1.5, -2.0], ">f8"), None, VAR_VEC, 2, 1, np.array([1.5, -2.0])),
+    ("strided_view", np.arange(6.0)[::-2], None, VAR_VEC, 3, 1, np.array([5.0, 3.0, 1.0])),
+    ("float16", np.float16(0.1), None, 4, 1, 1, np.array([0.0999755859375])),
+    ("exact_longdouble", np.array([0.5, 2.0**-60], np.longdouble), None, VAR_VEC, 2, 1, np.array([0.5, 2.0**-60])),
+    ("rows_as_arrays", [np.array([1, 2]), (3.5, 4.0)], None, 6, 2, 2, np.array([1.0, 2.0, 3.5, 4.0])),
+    ("array_method", ArrayOf(np.array([[1, 0]], np.int16)), None, 18, 1, 2, np.array([1, 0], np.int32)),
+    ("range", range(3), None, VAR_IVEC, 3, 1, np.array([0, 1, 2], np.int32)),
     # a wide integer that a double holds exactly goes among reals as it is
     ("exact_wide_int_among_floats", [0.5, -(2**64)], None, VAR_VEC, 2, 1, np.array([0.5, -(2.0**64)])),
     ("empty_list", [], None, VAR_VEC, 0, 1, np.zeros(0)),
@@ -354,7 +375,7 @@ def test_two_hosts_in_one_process_each_get_their_own_results(capi, need):
     def allocator(who):
         def allocate(y):
             requests[who].append((y.rows, y.cols, y.sci_type))
-            return np.zeros(y.rows * y.cols, tandrel_host._FAMILY_DTYPE[tandrel_host.family(y.sci_type)])
+            return np.zeros(y.rows * y.cols)  # every result here is real
 
         return allocate
 
