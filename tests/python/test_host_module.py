@@ -163,6 +163,8 @@ REFUSED = [
      ValueError, "value: 1.0000000000000000009 is not exactly representable as a double"),
     ("longdouble_past_double", lambda h, f, c: h.set(f, SCI_TAPS, np.array([1, "1e4000"], np.longdouble)),
      ValueError, "value: 1e+4000 at index 1 is not exactly representable as a double"),
+    ("clongdouble_rounded", lambda h, f, c: h.proc(f, [1], np.array([1 + 1j], np.clongdouble) + np.longdouble(2) ** -60),
+     ValueError, "x: (1.0000000000000000009+1j) at index 0 is not exactly representable as a double"),
     ("clongdouble_in_list", lambda h, f, c: h.proc(f, [1, 1], [1j, np.clongdouble(np.longdouble("1e4000") * 1j)]),
      ValueError, "x: 1e+4000j at index 1 is not exactly representable as a double"),
     # a mask hides data that would otherwise be sent
