@@ -1,5 +1,5 @@
-"""The host module users copy: what it refuses before a call, what it sends unchanged, the
-custom allocator, and its names of the codes."""
+"""The host module users copy: what it refuses before a call, what it sends unchanged, handles,
+several Hosts and threads, the custom allocator, and its names of the codes."""
 
 import os
 import re
