@@ -327,6 +327,8 @@ def _element(v, name, at):
     """v as the Python bool, int, float or complex it stands for, or an exception naming it."""
     if isinstance(v, (bool, np.bool_)):
         return bool(v)
+    if isinstance(v, (np.timedelta64, np.datetime64)):  # numpy counts a time span as an integer
+        raise _not_a_number(name, v, at)
     if isinstance(v, numbers.Integral):
         return int(operator.index(v))
     if isinstance(v, (float, complex, np.floating, np.complexfloating)):

@@ -217,6 +217,8 @@ REFUSED = [
      "x: expected a number or an array of numbers (bool, int, float or complex), got Fraction Fraction(1, 3) at index (0, 1)"),
     ("bytearray", lambda h, f, c: h.set(c, SCI_PARAM_N, bytearray(b"\x07")), TypeError, "got bytearray"),
     ("memoryview", lambda h, f, c: h.set(c, SCI_PARAM_N, memoryview(b"\x07")), TypeError, "got memoryview"),
+    ("time_span", lambda h, f, c: h.set(c, SCI_PARAM_N, [np.timedelta64(3, "s")]), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got timedelta64"),
     ("ragged_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, [2.0, 3.0]]), ValueError,
      "is not a rectangular array of numbers"),
     # C ints that ctypes would wrap, and arguments that are no integers
