@@ -2,30 +2,42 @@
 
 It declares the record and the two callbacks, turns numpy values into records, and hands each
 result to the caller: the allocator's buffer for a call is held only until that call returns
-(or, after a raw call through host.lib, until take() or the next result), so a long stream
-keeps no memory of its own.
+(or, after a raw call through host.lib, until take() or the next result on that thread), so a
+long stream keeps no memory of its own.
 
 The library ends the process on every failure, so this module checks what it sends before any
-library call and raises instead of changing a value on the way. It refuses:
+library call and raises instead of changing a value on the way. Each element is checked as it
+was given (a Python int, a numpy scalar, an element of an array), before numpy converts
+anything. It refuses:
 
-- a value that is not a number or a rectangular array of numbers (str, bytes, None, dicts and
-  other objects): TypeError;
-- an array of three or more dimensions (a value is a scalar, a vector or a matrix): ValueError;
+- a value that is not a number or a rectangular array of numbers (str, bytes, bytearray,
+  memoryview, None, Fraction, Decimal, dicts and other objects, anywhere in the value): TypeError;
+- an array of three or more dimensions (a value is a scalar, a vector or a matrix), or of more
+  than 2**31 - 1 elements: ValueError;
+- a masked array with a masked element (the data under the mask would be sent): ValueError;
+- a long double (np.longdouble, np.clongdouble) that a double does not hold exactly: ValueError;
 - an integer outside -2**31 ... 2**31 - 1 sent as an integer value: ValueError;
 - for a forced integer code, a NaN, an infinity or a real that is not a whole number (it would
   be truncated): ValueError; a real sent without a code goes as a real value and the library
   truncates it where a block reads an integer;
 - for a forced boolean code, and in a clock enable, any element other than 0, 1, True or False:
   ValueError;
-- a complex value with a real, integer or boolean code (the imaginary part would be lost):
-  TypeError;
-- an integer sent with a real or complex code that a double cannot hold exactly: ValueError;
+- a complex value with a real, integer or boolean code, and a complex clock-enable element (the
+  imaginary part would be lost): TypeError;
+- an integer that a double cannot hold exactly sent as a real or complex value (with a real or
+  complex code, or beside a float or a complex number): ValueError;
+- for a forced scalar code a value of other than one element, and for a forced vector code a
+  matrix of more than one row and column (the block would read part of it): ValueError;
 - a block type, parameter code, command code or forced value code that is not an integer
-  (TypeError) or does not fit a 32-bit C int (ValueError), where ctypes would wrap it.
+  (TypeError) or does not fit a 32-bit C int (ValueError), where ctypes would wrap it;
+- a block handle that this Host did not create, or has destroyed (TypeError for one that is no
+  integer, ValueError for any other).
 
 Each message names the argument, the offending element and what was expected.
 """
 
+import collections.abc
+import contextlib
 import ctypes
 import glob
 import numbers
@@ -33,7 +45,9 @@ import operator
 import os
 import reprlib
 import sys
+import threading
 import traceback
+import weakref
 from collections import namedtuple
 
 import numpy as np
@@ -157,8 +171,6 @@ def family(code):
         if first <= code <= first + 2:
             return first
     return None
-
-
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 _DOUBLE_EXACT = 2**53  # every integer up to this magnitude is a double
 
@@ -168,7 +180,12 @@ _SHAPE_NAMES = ("scalar", "vector", "matrix")
 _short = reprlib.Repr()
 _short.maxlong = _short.maxstring = _short.maxother = 40
 
-_KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "O": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
+_KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
+_PLAIN = {bool, int, float, complex}  # what every element becomes before numpy sees it
+_SCALARS = (numbers.Number, np.generic)
+_NOT_NUMBERS = (str, bytes, bytearray, memoryview)  # sequences of characters or bytes, not of numbers
+_EXPECTED_NUMBER = "expected a number or an array of numbers (bool, int, float or complex)"
+_DOUBLE_HOLDS = "expected a value that a double holds exactly (round it with float() first if that is meant)"
 
 
 def _describe(code):
@@ -191,26 +208,48 @@ def c_int(value, name):
     return n
 
 
-def _numbers(value, name):
-    """value as a numpy array of bool, int, float or complex elements, at most 2-D.
+def _where(at):
+    return "" if not at else " at index %s" % (at[0] if len(at) == 1 else str(at))
 
-    Python ints too wide for numpy's own integers stay as an object array of ints, so that the
-    range checks can name them.
-    """
+
+def _not_a_number(name, v, at=()):
+    return TypeError("%s: %s, got %s %s%s" % (name, _EXPECTED_NUMBER, type(v).__name__, _short.repr(v), _where(at)))
+
+
+def _masked(name, at):
+    return ValueError("%s: the element%s is masked; expected no masked element (fill them first, e.g. with .filled())"
+                      % (name, _where(at)))
+
+
+def _is_array(v):
+    """Whether numpy reads v as an array of its own (an ndarray, an object with __array__ or an
+    array interface, a buffer of numbers), not as a sequence of Python objects."""
+    if isinstance(v, np.ndarray):
+        return True
+    if isinstance(v, _SCALARS + _NOT_NUMBERS + (list, tuple)):
+        return False
+    if any(hasattr(v, a) for a in ("__array__", "__array_interface__", "__array_struct__")):
+        return True
     try:
-        arr = np.asarray(value)
-    except ValueError as e:  # ragged nesting
-        raise ValueError("%s: %s is not a rectangular array of numbers (%s)" % (name, _short.repr(value), e)) from None
-    kind = arr.dtype.kind
-    wide_ints = kind == "O" and arr.size and all(isinstance(v, numbers.Integral) for v in arr.flat)
-    if kind == "O" and not wide_ints and arr.size and all(isinstance(v, numbers.Number) for v in arr.flat):
-        _refuse_element(name, arr, _each(arr, _too_wide), "is too wide for a 64-bit integer",
-                        "numpy cannot hold it in one array with the other numbers")
-    if kind not in "biufc" and not wide_ints:
-        raise TypeError(
-            "%s: expected a number or an array of numbers (bool, int, float or complex), got %s %s"
-            % (name, type(value).__name__, _short.repr(value))
-        )
+        memoryview(v)
+    except TypeError:
+        return False
+    return True
+
+
+def _numbers(value, name):
+    """value as a numpy array of at most 2 dimensions and 2**31 - 1 elements.
+
+    Each element is checked as it was given, before numpy converts anything: the array is of
+    bool, int, float or complex elements holding exactly the values given, or, where no numpy
+    type holds them all (an integer too wide for 64 bits, or one a double cannot hold beside
+    a float), of those Python numbers, so that the conversion can name the one it refuses.
+    """
+    if _is_array(value):
+        arr = _array(np.asanyarray(value), name)
+    else:
+        parts = []
+        arr = _assemble(parts, _walk(value, name, (), parts))
     if arr.ndim > 2:
         raise ValueError(
             "%s: a %d-D array of shape %s; expected a scalar, a vector or a matrix (at most 2 dimensions)"
@@ -219,8 +258,143 @@ def _numbers(value, name):
     return arr
 
 
-def _too_wide(v):
-    return isinstance(v, numbers.Integral) and not -(2**63) <= v < 2**64
+def _check_extent(shape, name):
+    # the library counts rows, columns and their product in 32 bits
+    if len(shape) == 2 and max(shape) > INT32_MAX:
+        raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % ((name,) + shape))
+    n = int(np.prod(shape, dtype=object))
+    if n > INT32_MAX:
+        size = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
+        raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
+
+
+def _array(arr, name, at=()):
+    """A numpy array (a subclass too) as _numbers describes; at is where it sits in the value."""
+    _check_extent(arr.shape, name)
+    kind = arr.dtype.kind
+    if kind not in "biufcO":
+        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, arr.dtype, _where(at)))
+    if isinstance(arr, np.ma.MaskedArray):
+        # np.asarray would send the data under the mask
+        mask = np.ma.getmask(arr)
+        if mask is not np.ma.nomask and mask.any():
+            raise _masked(name, at + tuple(int(i) for i in np.argwhere(mask)[0]))
+        arr = np.ma.getdata(arr)
+    arr = np.asarray(arr)  # np.matrix and other subclasses: their plain elements
+    if kind == "O":
+        return _from_elements([_element(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
+    if kind in "fc" and arr.dtype.itemsize > {"f": 8, "c": 16}[kind]:
+        # long doubles: only values that a double holds go, never rounded
+        with np.errstate(over="ignore"):
+            narrow = arr.astype(np.float64 if kind == "f" else np.complex128)
+        pairs = [(arr.real, narrow.real), (arr.imag, narrow.imag)] if kind == "c" else [(arr, narrow)]
+        bad = np.zeros(arr.shape, bool)
+        for wide, short in pairs:
+            bad |= (wide != short) & (wide == wide)  # NaN is NaN at any width
+        _refuse_element(name, arr, bad, "is not exactly representable as a double", _DOUBLE_HOLDS, at)
+        arr = narrow
+    return arr
+
+
+def _walk(value, name, at, out):
+    """Appends value's elements to out row by row, each as the Python number it stands for, or
+    an array's as that array; returns value's shape. at is where value sits in the whole."""
+    if isinstance(value, _SCALARS):
+        out.append(_element(value, name, at))
+        return ()
+    if _is_array(value):
+        arr = _array(np.asanyarray(value), name, at)
+        _check_extent((sum(p.size if isinstance(p, np.ndarray) else 1 for p in out) + arr.size,), name)
+        out.append(arr)
+        return arr.shape
+    if isinstance(value, _NOT_NUMBERS) or not isinstance(value, collections.abc.Sequence):
+        raise _not_a_number(name, value, at)
+    if len(at) > 2:
+        raise ValueError("%s: a sequence nested more than 3 deep%s; expected a scalar, a vector or a matrix "
+                         "(at most 2 dimensions)" % (name, _where(at)))
+    if set(map(type, value)) <= _PLAIN:  # a row of plain numbers: nothing to look into
+        out.extend(value)
+        return (len(value),)
+    shapes = [_walk(v, name, at + (i,), out) for i, v in enumerate(value)]
+    for i, shape in enumerate(shapes):
+        if shape != shapes[0]:
+            raise ValueError("%s: %s%s is not a rectangular array of numbers (index %d has shape %s, index 0 %s)"
+                             % (name, _short.repr(value), _where(at), i, shape, shapes[0]))
+    return (len(value),) + (shapes[0] if shapes else ())
+
+
+def _element(v, name, at):
+    """v as the Python bool, int, float or complex it stands for, or an exception naming it."""
+    if isinstance(v, (bool, np.bool_)):
+        return bool(v)
+    if isinstance(v, (np.timedelta64, np.datetime64)):  # numpy counts a time span as an integer
+        raise _not_a_number(name, v, at)
+    if isinstance(v, numbers.Integral):
+        return int(operator.index(v))
+    if isinstance(v, (float, complex, np.floating, np.complexfloating)):
+        is_complex = isinstance(v, (complex, np.complexfloating))
+        for part in (v.real, v.imag) if is_complex else (v,):
+            if float(part) != part and part == part:  # only a long double can differ
+                raise ValueError("%s: %s%s is not exactly representable as a double; %s"
+                                 % (name, _short.repr(v), _where(at), _DOUBLE_HOLDS))
+        return complex(v) if is_complex else float(v)
+    if v is np.ma.masked:
+        raise _masked(name, at)
+    raise _not_a_number(name, v, at)
+
+
+def _holding_dtype(kinds, int_range, rounds):
+    """The numpy type that holds elements of kinds ("b", "i", "f", "c") unchanged, as numpy would
+    pick it, or object where none does. int_range() gives the integers' least and greatest,
+    rounds() whether a double would round one of them."""
+    if "c" in kinds or "f" in kinds:
+        return object if "i" in kinds and rounds() else np.complex128 if "c" in kinds else np.float64
+    if "i" in kinds:
+        lo, hi = int_range()
+        return np.int64 if -(2**63) <= lo and hi < 2**63 else np.uint64 if 0 <= lo and hi < 2**64 else object
+    return np.bool_ if kinds else np.float64  # an empty value is real, as numpy makes it
+
+
+def _from_elements(values, shape):
+    """Python numbers (row by row) as an array of shape, of the type _holding_dtype picks."""
+    kinds = {"b" if t is bool else "i" if t is int else "f" if t is float else "c" for t in set(map(type, values))}
+    dtype = _holding_dtype(kinds, lambda: (min(values), max(values)),
+                           lambda: not all(_exact_in_double(v) for v in values if type(v) is int))
+    return np.array(values, dtype).reshape(shape)
+
+
+def _assemble(parts, shape):
+    """Python numbers and arrays (row by row) as one array of shape, as _from_elements makes it:
+    the arrays are joined as they are where one numpy type holds all of them."""
+    if not any(isinstance(p, np.ndarray) for p in parts):
+        return _from_elements(parts, shape)
+    chunks, run = [], []  # runs of Python numbers become arrays too
+    for p in parts + [None]:
+        if isinstance(p, np.ndarray) or p is None:
+            if run:
+                chunks.append(_from_elements(run, (len(run),)))
+                run = []
+            if p is not None:
+                chunks.append(p)
+        else:
+            run.append(p)
+    filled = [c for c in chunks if c.size]
+    kinds = {"i" if c.dtype.kind == "u" else c.dtype.kind for c in filled}
+    dtype = object if "O" in kinds else _holding_dtype(
+        kinds, lambda: (min(int(c.min()) for c in filled if c.dtype.kind in "iu"),
+                        max(int(c.max()) for c in filled if c.dtype.kind in "iu")),
+        lambda: any(_inexact_ints(c).any() for c in filled))
+    if dtype is object:  # the Python numbers, for the conversion to name the one it refuses
+        return _from_elements([v for c in chunks for v in c.ravel().tolist()], shape)
+    return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
+
+
+def _natural_family(arr):
+    kind = arr.dtype.kind
+    if kind == "O":
+        kinds = set(map(type, arr.flat))
+        kind = "c" if complex in kinds else "f" if float in kinds else "i"
+    return _KIND_FAMILY[kind]
 
 
 def _each(arr, test):
@@ -228,15 +402,19 @@ def _each(arr, test):
     return np.array([bool(test(v)) for v in arr.flat], dtype=bool).reshape(arr.shape)
 
 
-def _refuse_element(name, arr, bad, problem, expected):
+def _refuse_element(name, arr, bad, problem, expected, at=()):
     """Raises ValueError naming the first element of arr where bad is set, if there is one."""
     if not bad.any():
         return
-    at = tuple(int(i) for i in np.argwhere(bad)[0])
-    v = arr[at]
+    i = tuple(int(k) for k in np.argwhere(bad)[0])
+    v = arr[i]
     v = v.item() if isinstance(v, np.generic) else v
-    where = "" if not at else " at index %s" % (at[0] if len(at) == 1 else str(at))
-    raise ValueError("%s: %s%s %s; %s" % (name, _short.repr(v), where, problem, expected))
+    raise ValueError("%s: %s%s %s; %s" % (name, _short.repr(v), _where(at + i), problem, expected))
+
+
+def _has_complex(arr):
+    kind = arr.dtype.kind
+    return kind == "c" or (kind == "O" and any(type(v) is complex for v in arr.flat))
 
 
 def _zero_or_one(arr):
@@ -245,20 +423,52 @@ def _zero_or_one(arr):
     return (arr == 0) | (arr == 1)
 
 
+def _exact_in_double(v):
+    """Whether a double holds the Python int v."""
+    if -_DOUBLE_EXACT <= v <= _DOUBLE_EXACT:
+        return True
+    try:
+        return int(float(v)) == v
+    except OverflowError:
+        return False
+
+
+def _inexact_ints(arr):
+    """Where arr holds an integer that a double would round."""
+    kind = arr.dtype.kind
+    if kind == "O":
+        return _each(arr, lambda v: type(v) is int and not _exact_in_double(v))
+    inexact = np.zeros(arr.shape, bool)
+    if kind in "iu":
+        # only integers beyond 2**53 can round: look at those one by one
+        big = arr > _DOUBLE_EXACT
+        if kind == "i":
+            big |= arr < -_DOUBLE_EXACT
+        if big.any():
+            inexact[big] = [not _exact_in_double(v) for v in arr[big].tolist()]
+    return inexact
+
+
 def _as_int32(arr, code, name):
     expected = "%s takes whole numbers from %d to %d" % (_describe(code), INT32_MIN, INT32_MAX)
     kind = arr.dtype.kind
     if kind == "b":
         return arr.astype(np.int32)
-    if kind == "f":
-        # compare in double at least: float32 rounds 2**31 - 1 up to 2**31
-        wide = arr if arr.dtype.itemsize >= 8 else arr.astype(np.float64)
+    if kind in "fO":
+        if kind == "O":
+            reals = _each(arr, lambda v: type(v) is float)
+            wide = np.where(reals, arr, 0.0).astype(np.float64)
+        else:
+            # compare in double at least: float32 rounds 2**31 - 1 up to 2**31
+            reals = np.ones(arr.shape, bool)
+            wide = arr if arr.dtype.itemsize >= 8 else arr.astype(np.float64)
         finite = np.isfinite(wide)
         _refuse_element(name, arr, ~finite, "is not a finite number", expected)
         _refuse_element(name, arr, np.floor(wide) != wide, "is not a whole number (it would be truncated)", expected)
-        outside = (wide < INT32_MIN) | (wide > INT32_MAX)
-    elif kind == "O":
-        outside = _each(arr, lambda v: not INT32_MIN <= v <= INT32_MAX)
+        if kind == "O":
+            outside = _each(arr, lambda v: not INT32_MIN <= v <= INT32_MAX)
+        else:
+            outside = (wide < INT32_MIN) | (wide > INT32_MAX)
     elif kind == "u":
         outside = arr > INT32_MAX
     else:
@@ -267,43 +477,51 @@ def _as_int32(arr, code, name):
     return arr.astype(np.int32)
 
 
-def _exact_in_double(v):
-    try:
-        return int(float(v)) == v
-    except OverflowError:
-        return False
+def _as_they_are(arr, code, name):
+    """arr for an unknown code: the library refuses the code, so only what numpy cannot hold is refused here."""
+    expected = "%s names no element type" % _describe(code)
+    if arr.dtype.kind == "O":
+        if _natural_family(arr) == VAR_INT:
+            # no integer element holds them all: name the one outside the type the others need
+            if min(arr.flat) < 0:
+                too_wide = _each(arr, lambda v: not -(2**63) <= v < 2**63)
+            else:
+                too_wide = _each(arr, lambda v: v >= 2**64)
+            _refuse_element(name, arr, too_wide, "is too wide for any integer element", expected)
+        _refuse_element(name, arr, _inexact_ints(arr), "is not exactly representable as a double", expected)
+    return arr
+
+
+def _check_shape(arr, code, name):
+    """Refuses a value that a forced code's shape would cut: a scalar code reads one element and a
+    vector code would flatten a matrix."""
+    first = family(code)
+    if first is None:
+        return
+    if code == first and arr.size != 1:
+        dims = " (%d x %d)" % arr.shape if arr.ndim == 2 else ""
+        raise ValueError("%s: %d elements%s; %s takes exactly one" % (name, arr.size, dims, _describe(code)))
+    if code == first + 1 and arr.ndim == 2 and min(arr.shape) > 1:
+        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column" % ((name,) + arr.shape + (_describe(code),)))
 
 
 def _convert(arr, code, name):
     """arr's elements as code's family stores them, or an exception if that would change one."""
     first = family(code)
-    kind = arr.dtype.kind
-    if first is None:
-        # an unknown code is the library's to refuse: the elements go as they are
-        if kind == "O":
-            _refuse_element(name, arr, _each(arr, _too_wide), "is too wide for any integer element",
-                            "%s names no element type" % _describe(code))
-        return arr
-    if kind == "c" and first != VAR_COMPLEX:
+    if _has_complex(arr) and first not in (None, VAR_COMPLEX):
         raise TypeError(
             "%s: complex values cannot go with %s: the imaginary part would be lost; send %s values or a complex code"
             % (name, _describe(code), _FAMILY_NAMES[first])
         )
+    if first is None:
+        return _as_they_are(arr, code, name)
     if first in (VAR_DOUBLE, VAR_COMPLEX):
-        if kind in "iuO":
-            # only integers beyond 2**53 can round: look at those one by one
-            big = np.ones(arr.shape, bool) if kind == "O" else (arr > _DOUBLE_EXACT)
-            if kind == "i":
-                big |= arr < -_DOUBLE_EXACT
-            inexact = np.zeros(arr.shape, bool)
-            if big.any():
-                inexact[big] = [not _exact_in_double(v) for v in arr[big].tolist()]
-            _refuse_element(name, arr, inexact, "is not exactly representable as a double",
-                            "%s takes %s values" % (_describe(code), _FAMILY_NAMES[first]))
+        _refuse_element(name, arr, _inexact_ints(arr), "is not exactly representable as a double",
+                        "%s takes %s values" % (_describe(code), _FAMILY_NAMES[first]))
         return arr.astype(_FAMILY_DTYPE[first])
     if first == VAR_INT:
         return _as_int32(arr, code, name)
-    if kind != "b":
+    if arr.dtype.kind != "b":
         _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1",
                         "%s takes only 0, 1, True or False" % _describe(code))
     return arr.astype(np.uint8)
@@ -325,6 +543,18 @@ ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ct
 # What the allocator was asked for, and the buffer it gave.
 Allocation = namedtuple("Allocation", "rows cols sci_type p_var buffer")
 
+_HANDLE, _CODE, _RECORD = ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(PyVar)
+_SIGNATURES = {
+    "scipy_init": ([ALLOCATOR, ERROR_HANDLER], ctypes.c_int),
+    "scipy_create": ([_CODE], _HANDLE),
+    "scipy_set": ([_HANDLE, _CODE, _RECORD], None),
+    "scipy_get": ([_HANDLE, _CODE], None),
+    "scipy_exec": ([_HANDLE, _CODE], None),
+    "scipy_gen": ([_HANDLE, _RECORD], None),
+    "scipy_proc": ([_HANDLE, _RECORD, _RECORD], None),
+    "scipy_destroy": ([_HANDLE], None),
+}
+
 
 def find_library(build_dir):
     """libtandrel_capi.so under a build directory."""
@@ -338,19 +568,9 @@ def find_library(build_dir):
 
 
 def load(path):
+    """The library at path with its exports declared (no callbacks registered, no lock: Host adds those)."""
     lib = ctypes.CDLL(path)
-    handle, code, record = ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(PyVar)
-    signatures = {
-        "scipy_init": ([ALLOCATOR, ERROR_HANDLER], ctypes.c_int),
-        "scipy_create": ([code], handle),
-        "scipy_set": ([handle, code, record], None),
-        "scipy_get": ([handle, code], None),
-        "scipy_exec": ([handle, code], None),
-        "scipy_gen": ([handle, record], None),
-        "scipy_proc": ([handle, record, record], None),
-        "scipy_destroy": ([handle], None),
-    }
-    for name, (args, res) in signatures.items():
+    for name, (args, res) in _SIGNATURES.items():
         fn = getattr(lib, name)
         fn.argtypes, fn.restype = args, res
     return lib
@@ -370,23 +590,22 @@ def record(value, code=None, name="value"):
     Without a code, the code follows the value: bools give a boolean, ints an integer, floats
     a real and complex numbers a complex code; a Python or numpy scalar gives a scalar code, a
     1-D array a vector code, a 2-D array a matrix code. With a code, the elements are stored as
-    that code's family wants them, whatever the shape; an unknown code keeps the value's own
-    elements, for the library to refuse. A value that the conversion would change raises
-    (see the module's docstring) before anything is sent; name is the argument the message
-    names.
+    that code's family wants them; a scalar code takes exactly one element and a vector code a
+    vector or a matrix of one row or column; an unknown code keeps the value's own elements,
+    for the library to refuse. A value that the conversion would change raises (see the
+    module's docstring) before anything is sent; name is the argument the message names.
     """
     arr = _numbers(value, name)
     if code is None:
-        code = _KIND_FAMILY[arr.dtype.kind] + arr.ndim
+        code = _natural_family(arr) + arr.ndim
     else:
         code = c_int(code, "code")
-    arr = np.ascontiguousarray(_convert(arr, code, name))
-    if arr.ndim == 2:
-        rows, cols = arr.shape
-    else:
-        rows, cols = arr.size, 1
-    if rows > INT32_MAX or cols > INT32_MAX:
-        raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % (name, rows, cols))
+        _check_shape(arr, code, name)
+    arr = _convert(arr, code, name)
+    if not arr.dtype.isnative:
+        arr = arr.astype(arr.dtype.newbyteorder("="))
+    arr = np.ascontiguousarray(arr)
+    rows, cols = arr.shape if arr.ndim == 2 else (arr.size, 1)
     var = PyVar(arr.ctypes.data if arr.size else None, rows, cols, code, None)
     return var, arr
 
@@ -396,7 +615,7 @@ def clock(ce, name="ce"):
     clocks), anything else becomes a vector. Elements must be 0, 1, True or False."""
     arr = _numbers(ce, name)
     expected = "a clock enable takes only 0, 1, True or False"
-    if arr.dtype.kind == "c":
+    if _has_complex(arr):
         raise TypeError("%s: complex values; %s" % (name, expected))
     if arr.dtype.kind != "b":
         _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1", expected)
@@ -425,7 +644,103 @@ def _buffer_for(y, buffer):
         raise ValueError("allocator: returned %d elements for %s; expected %d" % (buffer.size, request, n))
     if not buffer.flags.c_contiguous or not buffer.flags.writeable:
         raise ValueError("allocator: returned a read-only or non-contiguous array for %s" % request)
-    return buffer.reshape(-1)
+    # a plain array over the same memory: an np.matrix would stay 2-D where a vector comes back
+    return np.asarray(buffer).reshape(-1)
+
+
+class _Library:
+    """A loaded libtandrel_capi and what the Hosts on it share.
+
+    The library keeps one allocator, one error handler and one error record for the whole
+    process. So each library gets one allocator and one handler callback, registered by every
+    Host on it alike, which hand a result or a failure to the Host whose call is running; and
+    one lock, which lets one call in at a time.
+    """
+
+    _loaded = {}
+    _loaded_lock = threading.Lock()
+
+    @classmethod
+    def of(cls, path):
+        lib = load(path)
+        with cls._loaded_lock:
+            # the dynamic loader hands back the same library (and its globals) for the same file
+            if lib._handle not in cls._loaded:
+                cls._loaded[lib._handle] = cls(lib)
+            return cls._loaded[lib._handle]
+
+    def __init__(self, lib):
+        self.raw = lib
+        self.lock = threading.RLock()
+        self.caller = None  # the Host whose call is running, under the lock
+        self.in_call = False  # the library is running a call (on the thread holding the lock)
+        self.registered = None  # the Host that registered last, for calls made past every Host
+        self.allocator = ALLOCATOR(self._allocate)
+        self.handler = ERROR_HANDLER(self._report)
+
+    @contextlib.contextmanager
+    def serving(self, host):
+        with self.lock:
+            caller, self.caller = self.caller, host
+            try:
+                yield
+            finally:
+                self.caller = caller
+
+    def _host(self):
+        return self.caller or (self.registered and self.registered())
+
+    def _allocate(self, y):
+        host = self._host()
+        if host is None:
+            sys.stderr.write("allocator: no Host is calling the library; the result is refused\n")
+            sys.stderr.flush()
+            return None
+        return host._allocate_for_library(y)
+
+    def _report(self, text, info, err):
+        host = self._host()
+        try:
+            return int((host._error_handler if host else report_error)(text, info, err) or 0)
+        except BaseException:  # an exception cannot cross into C
+            traceback.print_exc()
+            sys.stderr.flush()
+            return 0
+
+
+class _Exports:
+    """The library's exports as one Host calls them: one call at a time, its results and failures
+    going to that Host, and the blocks it creates and destroys counted as that Host's."""
+
+    def __init__(self, library, host):
+        self._library = library
+        for name in _SIGNATURES:
+            setattr(self, name, self._bound(name, getattr(library.raw, name), host))
+
+    def _bound(self, name, fn, host):
+        library = self._library
+
+        def call(*args):
+            with library.serving(host):
+                if library.in_call:
+                    raise RuntimeError("%s: called from the allocator or the error handler while the library is "
+                                       "running a call; it serves one call at a time" % name)
+                library.in_call = True
+                try:
+                    result = fn(*args)
+                finally:
+                    library.in_call = False
+                if name == "scipy_create" and result:
+                    host._handles.add(result)
+                elif name == "scipy_destroy" and args:
+                    host._handles.discard(args[0])
+                return result
+
+        call.__name__ = name
+        return call
+
+    def __getattr__(self, name):
+        return getattr(self._library.raw, name)
 
 
 class Host:
@@ -437,22 +752,45 @@ class Host:
     elements of the type's family), p_var is the library's own result value (opaque; data holds
     nothing yet and must not be read). It returns a writable, C-contiguous numpy array of
     exactly rows * cols elements of the family's dtype (float64, complex128, int32, and uint8 or
-    bool for booleans; any shape), or None to refuse. The library fills the array before the
-    call returns and get, gen and proc hand it back shaped as the result.
+    bool for booleans; any shape; a Fortran-ordered matrix is not C-contiguous), or None to
+    refuse. The library fills the array before the call returns and get, gen and proc hand it
+    back as a plain numpy array over the same memory, shaped as the result (an np.matrix comes
+    back as a 1-D array for a vector result).
 
     A refusal ends the process: the library reports its code 1 ("null pointer exception") to
     the error handler and aborts. An array of the wrong size, dtype or layout, anything other
     than an array, and an exception raised in the allocator are refused the same way, after
     the reason is printed to stderr: the library is never given a buffer it could write past.
+
+    Several Hosts may use one library in a process, each with its own allocator, handler and
+    blocks, and several threads one Host: calls into a library go one at a time, and each
+    result goes to the Host and thread that made the call. A block handle is accepted only by
+    the Host that created it, until it is destroyed. host.lib holds the library's exports as
+    this Host calls them (raw records, no checks); host.lib.scipy_create and scipy_destroy count
+    the blocks like create and destroy.
     """
 
     def __init__(self, path, allocator=None, handler=None, init=True):
-        self.lib = load(path)
-        self._pending = None  # the result buffer the library is filling, until handed over
+        self._library = _Library.of(path)
+        self._local = threading.local()  # the pending result, per thread
+        self._handles = set()
         self._custom_allocator = allocator
-        self._allocator = ALLOCATOR(self._allocate_for_library)
-        self._handler = ERROR_HANDLER(handler or report_error)
-        self.init_result = self.lib.scipy_init(self._allocator, self._handler) if init else None
+        self._error_handler = handler or report_error
+        self._allocator, self._handler = self._library.allocator, self._library.handler
+        self.lib = _Exports(self._library, self)
+        self.init_result = None
+        if init:
+            self.init_result = self.lib.scipy_init(self._allocator, self._handler)
+            self._library.registered = weakref.ref(self)
+
+    @property
+    def _pending(self):
+        """The result buffer the library is filling for this thread, until handed over."""
+        return getattr(self._local, "pending", None)
+
+    @_pending.setter
+    def _pending(self, allocation):
+        self._local.pending = allocation
 
     def _allocate_for_library(self, y):
         # An exception cannot cross into C: ctypes would hand the library an arbitrary pointer.
@@ -480,7 +818,7 @@ class Host:
         return buffer.ctypes.data
 
     def take(self):
-        """The last result's Allocation, which the host then lets go of (None if none is held)."""
+        """This thread's last result's Allocation, which the host then lets go of (None if none is held)."""
         a, self._pending = self._pending, None
         return a
 
@@ -492,34 +830,54 @@ class Host:
         out = a.buffer.reshape(a.rows, a.cols) if a.sci_type in (VAR_MAT, VAR_CMAT, VAR_IMAT, VAR_BMAT) else a.buffer
         return out.view(np.bool_) if family(a.sci_type) == VAR_BOOL else out
 
+    def _serving(self):
+        return self._library.serving(self)
+
+    def _block(self, h):
+        """h, if it is a block this Host created and has not destroyed: the library ends the
+        process on any other handle, and ctypes would wrap a wide int onto another block."""
+        if isinstance(h, bool) or not isinstance(h, numbers.Integral):
+            raise TypeError("h: expected a block handle (an int that create returned), got %s %s"
+                            % (type(h).__name__, _short.repr(h)))
+        if h not in self._handles:
+            raise ValueError("h: %s is not a block of this Host: create did not return it here, or it was destroyed"
+                             % _short.repr(int(h)))
+        return int(h)
+
     def create(self, block_type):
         return self.lib.scipy_create(c_int(block_type, "block_type"))
 
     def destroy(self, h):
-        self.lib.scipy_destroy(h)
+        with self._serving():
+            self.lib.scipy_destroy(self._block(h))
 
     def exec(self, h, command):
-        self.lib.scipy_exec(h, c_int(command, "command"))
+        command = c_int(command, "command")
+        with self._serving():
+            self.lib.scipy_exec(self._block(h), command)
 
     def set(self, h, param, value, code=None):
         param = c_int(param, "param")
         var, keep = record(value, code)
-        self.lib.scipy_set(h, param, ctypes.byref(var))
+        with self._serving():
+            self.lib.scipy_set(self._block(h), param, ctypes.byref(var))
         del keep
 
     def get(self, h, param):
-        self.lib.scipy_get(h, c_int(param, "param"))
-        return self._result()
+        param = c_int(param, "param")
+        with self._serving():
+            self.lib.scipy_get(self._block(h), param)
+            return self._result()
 
     def gen(self, h, ce):
         var, keep = clock_record(ce)
-        self.lib.scipy_gen(h, ctypes.byref(var))
-        del keep
-        return self._result()
+        with self._serving():
+            self.lib.scipy_gen(self._block(h), ctypes.byref(var))
+            return self._result()
 
     def proc(self, h, ce, x, code=None):
         ce_var, ce_keep = clock_record(ce)
         x_var, x_keep = record(x, code, "x")
-        self.lib.scipy_proc(h, ctypes.byref(ce_var), ctypes.byref(x_var))
-        del ce_keep, x_keep
-        return self._result()
+        with self._serving():
+            self.lib.scipy_proc(self._block(h), ctypes.byref(ce_var), ctypes.byref(x_var))
+            return self._result()

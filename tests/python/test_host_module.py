@@ -1,9 +1,11 @@
-"""The host module users copy: what it refuses before a call, what it sends unchanged, the
-custom allocator, and its names of the codes."""
+"""The host module users copy: what it refuses before a call, what it sends unchanged, handles,
+several Hosts and threads, the custom allocator, and its names of the codes."""
 
 import os
 import re
 import textwrap
+import threading
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -22,6 +24,7 @@ from tandrel_host import (
     VAR_BOOL,
     VAR_BVEC,
     VAR_CVEC,
+    VAR_DOUBLE,
     VAR_INT,
     VAR_IVEC,
     VAR_VEC,
@@ -77,6 +80,16 @@ def snapshot(host, f, c):
     )
 
 
+class ArrayOf:
+    """An object that numpy reads through its __array__ method."""
+
+    def __init__(self, a):
+        self.a = a
+
+    def __array__(self, dtype=None):
+        return self.a
+
+
 # (id, call on host with the FIR f and the counter c, exception, fragment of its message)
 REFUSED = [
     # integers that a 32-bit element would wrap
@@ -115,6 +128,15 @@ REFUSED = [
     ("rows_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0))), ValueError,
      "2147483648 x 0 elements"),
     ("cols_past_int32", lambda h, f, c: h.proc(f, [], np.zeros((0, 2**31))), ValueError, "x: 0 x 2147483648 elements"),
+    # more elements than the library counts (broadcast: no memory behind them)
+    ("elements_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.broadcast_to(0.0, (2, 2**30))), ValueError,
+     "value: 2 x 1073741824 = 2147483648 elements; at most 2147483647"),
+    ("vector_past_int32", lambda h, f, c: h.proc(f, [1], np.broadcast_to(0.0, (2**31,))), ValueError,
+     "x: 2147483648 elements; at most 2147483647"),
+    ("parts_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, [np.broadcast_to(0.0, (2**30,))] * 2), ValueError,
+     "value: 2147483648 elements; at most 2147483647"),
+    ("ce_past_int32", lambda h, f, c: h.gen(c, np.broadcast_to(True, (2**30, 2))), ValueError,
+     "ce: 1073741824 x 2 = 2147483648 elements"),
     # an integer a double would round
     ("int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**53 + 1], code=VAR_VEC), ValueError,
      "9007199254740993 at index 1 is not exactly representable as a double"),
@@ -124,8 +146,45 @@ REFUSED = [
      "is not exactly representable as a double; code 4 (real scalar)"),
     ("negative_int_rounded_as_real", lambda h, f, c: h.set(f, SCI_OUTPUT, -(2**53) - 1, code=VAR_VEC), ValueError,
      "-9007199254740993 is not exactly"),
-    ("wide_int_among_floats", lambda h, f, c: h.set(f, SCI_TAPS, [0.5, -(2**64)]), ValueError,
-     "value: -18446744073709551616 at index 1 is too wide for a 64-bit integer"),
+    # elements are looked at as they were given, before numpy would round them
+    ("int_rounded_beside_float", lambda h, f, c: h.set(f, SCI_TAPS, [2**53 + 1, 0.5]), ValueError,
+     "value: 9007199254740993 at index 0 is not exactly representable as a double"),
+    ("int_rounded_beside_complex", lambda h, f, c: h.proc(f, [1, 1], [1j, -(2**53) - 1]), ValueError,
+     "x: -9007199254740993 at index 1 is not exactly representable as a double"),
+    ("ints_past_int64_and_uint64", lambda h, f, c: h.set(c, SCI_PARAM_N, [2**63 + 1, -1]), ValueError,
+     "value: 9223372036854775809 at index 0 is outside the 32-bit integer range"),
+    ("uint64_beside_negative", lambda h, f, c: h.set(c, SCI_PARAM_N, [np.uint64(2**63 + 1), -1]), ValueError,
+     "value: 9223372036854775809 at index 0 is outside"),
+    ("ints_past_int64_and_uint64_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [-1, 2**63 + 1], code=VAR_VEC),
+     ValueError, "value: 9223372036854775809 at index 1 is not exactly representable as a double"),
+    ("int_array_rounded_beside_float_array", lambda h, f, c: h.proc(f, [1, 1], [np.array([0.5]), [2**53 + 1]]),
+     ValueError, "x: 9007199254740993 at index (1, 0) is not exactly representable as a double"),
+    ("longdouble_rounded", lambda h, f, c: h.set(f, SCI_OUTPUT, np.longdouble(1) + np.longdouble(2) ** -60),
+     ValueError, "value: 1.0000000000000000009 is not exactly representable as a double"),
+    ("longdouble_past_double", lambda h, f, c: h.set(f, SCI_TAPS, np.array([1, "1e4000"], np.longdouble)),
+     ValueError, "value: 1e+4000 at index 1 is not exactly representable as a double"),
+    ("clongdouble_rounded", lambda h, f, c: h.proc(f, [1], np.array([1 + 1j], np.clongdouble) + np.longdouble(2) ** -60),
+     ValueError, "x: (1.0000000000000000009+1j) at index 0 is not exactly representable as a double"),
+    ("clongdouble_in_list", lambda h, f, c: h.proc(f, [1, 1], [1j, np.clongdouble(np.longdouble("1e4000") * 1j)]),
+     ValueError, "x: 1e+4000j at index 1 is not exactly representable as a double"),
+    # a mask hides data that would otherwise be sent
+    ("masked_value", lambda h, f, c: h.set(f, SCI_TAPS, np.ma.array([1.0, 2.0], mask=[0, 1])), ValueError,
+     "value: the element at index 1 is masked; expected no masked element"),
+    ("masked_constant_in_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, np.ma.masked]), ValueError,
+     "value: the element at index 1 is masked"),
+    ("masked_behind_array_method", lambda h, f, c: h.set(f, SCI_TAPS, ArrayOf(np.ma.array([1.0, 2.0], mask=[1, 0]))),
+     ValueError, "value: the element at index 0 is masked"),
+    ("masked_ce", lambda h, f, c: h.proc(f, np.ma.array([1, 1], mask=[1, 0]), [1.0, 2.0]), ValueError,
+     "ce: the element at index 0 is masked"),
+    # a forced code whose shape the value does not have: the block would read part of it
+    ("scalar_code_two_values", lambda h, f, c: h.set(f, SCI_OUTPUT, [1.0, 2.0], code=VAR_DOUBLE), ValueError,
+     "value: 2 elements; code 4 (real scalar) takes exactly one"),
+    ("scalar_code_matrix", lambda h, f, c: h.set(c, SCI_PARAM_N, [[7, 1], [1, 1]], code=VAR_INT), ValueError,
+     "value: 4 elements (2 x 2); code 16 (integer scalar) takes exactly one"),
+    ("scalar_code_empty", lambda h, f, c: h.set(c, SCI_PARAM_N, [], code=VAR_INT), ValueError,
+     "value: 0 elements; code 16 (integer scalar) takes exactly one"),
+    ("vector_code_matrix", lambda h, f, c: h.set(f, SCI_TAPS, np.ones((2, 2)), code=VAR_VEC), ValueError,
+     "value: a 2 x 2 matrix; code 5 (real vector) takes one row or one column"),
     # an unknown code sends the elements as they are: a Python int wider than numpy's has none
     ("wide_int_unknown_code", lambda h, f, c: h.set(f, SCI_TAPS, [-(2**63), 2**64], code=99), ValueError,
      "value: 18446744073709551616 at index 1 is too wide for any integer element; code 99 names no element type"),
@@ -151,7 +210,15 @@ REFUSED = [
     ("none", lambda h, f, c: h.set(f, SCI_OUTPUT, None), TypeError, "got NoneType None"),
     ("dict", lambda h, f, c: h.set(f, SCI_TAPS, {0: 1.0}), TypeError, "got dict"),
     ("object", lambda h, f, c: h.proc(f, [1], object()), TypeError, "x: expected a number"),
-    ("mixed_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, "2"]), TypeError, "got list"),
+    ("mixed_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, "2"]), TypeError, "got str '2' at index 1"),
+    ("none_in_list", lambda h, f, c: h.set(f, SCI_TAPS, [0.5, 0.25, None]), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got NoneType None at index 2"),
+    ("fraction_in_matrix", lambda h, f, c: h.proc(f, [1], [[0.5, Fraction(1, 3)]]), TypeError,
+     "x: expected a number or an array of numbers (bool, int, float or complex), got Fraction Fraction(1, 3) at index (0, 1)"),
+    ("bytearray", lambda h, f, c: h.set(c, SCI_PARAM_N, bytearray(b"\x07")), TypeError, "got bytearray"),
+    ("memoryview", lambda h, f, c: h.set(c, SCI_PARAM_N, memoryview(b"\x07")), TypeError, "got memoryview"),
+    ("time_span", lambda h, f, c: h.set(c, SCI_PARAM_N, [np.timedelta64(3, "s")]), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got timedelta64"),
     ("ragged_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, [2.0, 3.0]]), ValueError,
      "is not a rectangular array of numbers"),
     # C ints that ctypes would wrap, and arguments that are no integers
@@ -197,6 +264,18 @@ SENT = [
     ("float_goes_as_real", 2.7, None, 4, 1, 1, np.array([2.7])),
     ("numpy_float_scalar", np.float64(-0.5), None, 4, 1, 1, np.array([-0.5])),
     ("bool_list", [True, False], None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
+    ("object_array_of_bools", np.array([True, False], object), None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
+    # what numpy reads as it is, the host module sends as it is
+    ("masked_without_masked_elements", np.ma.array([1.5, 2.0], mask=[0, 0]), None, VAR_VEC, 2, 1, np.array([1.5, 2.0])),
+    ("byte_swapped", np.array([1.5, -2.0], ">f8"), None, VAR_VEC, 2, 1, np.array([1.5, -2.0])),
+    ("strided_view", np.arange(6.0)[::-2], None, VAR_VEC, 3, 1, np.array([5.0, 3.0, 1.0])),
+    ("float16", np.float16(0.1), None, 4, 1, 1, np.array([0.0999755859375])),
+    ("exact_longdouble", np.array([0.5, 2.0**-60], np.longdouble), None, VAR_VEC, 2, 1, np.array([0.5, 2.0**-60])),
+    ("rows_as_arrays", [np.array([1, 2]), (3.5, 4.0)], None, 6, 2, 2, np.array([1.0, 2.0, 3.5, 4.0])),
+    ("array_method", ArrayOf(np.array([[1, 0]], np.int16)), None, 18, 1, 2, np.array([1, 0], np.int32)),
+    ("range", range(3), None, VAR_IVEC, 3, 1, np.array([0, 1, 2], np.int32)),
+    # a wide integer that a double holds exactly goes among reals as it is
+    ("exact_wide_int_among_floats", [0.5, -(2**64)], None, VAR_VEC, 2, 1, np.array([0.5, -(2.0**64)])),
     ("empty_list", [], None, VAR_VEC, 0, 1, np.zeros(0)),
     ("whole_floats_as_int", [3.0, -2.0, -0.0], VAR_IVEC, VAR_IVEC, 3, 1, np.array([3, -2, 0], np.int32)),
     ("float_int_edges", np.array([-(2.0**31), 2.0**31 - 1]), VAR_IVEC, VAR_IVEC, 2, 1,
@@ -243,6 +322,124 @@ def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, sha
     assert c.reshape(-1).tolist() == [bool(e) for e in elements]
 
 
+# ---- handles, a second Host and threads
+
+
+@pytest.fixture
+def fir_and_gone(host, need):
+    """A FIR with taps and a delay line, and the handle of a FIR already destroyed."""
+    need(SCI_BLOCK_FIR)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 2.0])
+    host.proc(f, [1], [3.0])
+    gone = host.create(SCI_BLOCK_FIR)
+    host.destroy(gone)
+    yield f, gone
+    host.destroy(f)
+
+
+# (id, handle made from the FIR f and the destroyed handle gone, exception, fragment)
+BAD_HANDLES = [
+    ("wrapped_past_64_bits", lambda f, gone: f + 2**64, ValueError, "is not a block of this Host"),
+    ("destroyed", lambda f, gone: gone, ValueError, "is not a block of this Host"),
+    ("none", lambda f, gone: None, TypeError, "h: expected a block handle (an int that create returned), got NoneType"),
+    ("float", lambda f, gone: float(f), TypeError, "got float"),
+]
+USES = [
+    lambda h, b: h.get(b, SCI_TAPS),
+    lambda h, b: h.set(b, SCI_TAPS, [5.0]),
+    lambda h, b: h.exec(b, SCI_RESET),
+    lambda h, b: h.proc(b, [1], [5.0]),
+    lambda h, b: h.gen(b, [1]),
+    lambda h, b: h.destroy(b),
+]
+
+
+@pytest.mark.parametrize("name,handle,error,fragment", BAD_HANDLES, ids=[b[0] for b in BAD_HANDLES])
+def test_handle_not_of_this_host_is_refused_by_every_call(host, fir_and_gone, name, handle, error, fragment):
+    f, gone = fir_and_gone
+    bad = handle(f, gone)
+    before = (host.get(f, SCI_TAPS).tolist(), host.get(f, SCI_STATE).tolist(), host.get(f, SCI_OUTPUT))
+    lib, host.lib = host.lib, LibSpy(host.lib)
+    try:
+        for use in USES:
+            with pytest.raises(error, match=re.escape(fragment)):
+                use(host, bad)
+        calls = host.lib.calls
+    finally:
+        host.lib = lib
+    assert calls == []
+    assert (host.get(f, SCI_TAPS).tolist(), host.get(f, SCI_STATE).tolist(), host.get(f, SCI_OUTPUT)) == before
+
+
+def test_two_hosts_in_one_process_each_get_their_own_results(capi, need):
+    need(SCI_BLOCK_FIR)
+    requests = {"a": [], "b": []}
+
+    def allocator(who):
+        def allocate(y):
+            requests[who].append((y.rows, y.cols, y.sci_type))
+            return np.zeros(y.rows * y.cols)  # every result here is real
+
+        return allocate
+
+    a = Host(capi, allocator=allocator("a"))
+    fa = a.create(SCI_BLOCK_FIR)
+    a.set(fa, SCI_TAPS, [2.0])
+    b = Host(capi, allocator=allocator("b"))
+    fb = b.create(SCI_BLOCK_FIR)
+    b.set(fb, SCI_TAPS, [3.0, 1.0])
+    for _ in range(3):
+        assert a.proc(fa, [1, 1], [1.0, 5.0]).tolist() == [2.0, 10.0]
+        assert b.get(fb, SCI_TAPS).tolist() == [3.0, 1.0]
+    assert requests == {"a": [(2, 1, VAR_VEC)] * 3, "b": [(2, 1, VAR_VEC)] * 3}
+    with pytest.raises(ValueError, match="h: %d is not a block of this Host" % fa):
+        b.destroy(fa)
+    a.destroy(fa)
+    b.destroy(fb)
+
+
+def test_each_host_keeps_its_own_error_handler(child):
+    c = child(
+        MARK
+        + textwrap.dedent(
+            """
+            a = Host(LIB, handler=lambda text, info, err: report_error(b"a: " + text, info, err))
+            b = Host(LIB, handler=lambda text, info, err: report_error(b"b: " + text, info, err))
+            mark()
+            a.lib.scipy_get(None, SCI_TYPE)
+            """
+        )
+    )
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    assert c.handler_calls == [("a: [scipy_get] :: null pointer exception ::", 0, 1)]
+
+
+def test_threads_sharing_a_host_each_get_their_own_results(host, need):
+    need(SCI_BLOCK_FIR)
+    wrong = []
+
+    def run(gain):
+        try:
+            h = host.create(SCI_BLOCK_FIR)
+            host.set(h, SCI_TAPS, [gain])
+            for i in range(1500):
+                y = host.proc(h, [1, 1], [float(i), 1.0])
+                taps = host.get(h, SCI_TAPS)
+                if y.tolist() != [gain * i, gain] or taps.tolist() != [gain]:
+                    wrong.append((gain, i, y.tolist(), taps.tolist()))
+            host.destroy(h)
+        except Exception as e:  # noqa: BLE001 - a swapped result may surface as any error
+            wrong.append((gain, repr(e)))
+
+    threads = [threading.Thread(target=run, args=(gain,)) for gain in (2.0, 3.0)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert wrong == []
+
+
 # ---- a custom allocator
 
 
@@ -283,6 +480,25 @@ def test_custom_allocator_gets_each_request_and_its_array_comes_back(capi, need)
         host.destroy(h)
 
 
+@pytest.mark.filterwarnings("ignore::PendingDeprecationWarning")
+def test_allocator_matrix_comes_back_as_a_plain_array_of_the_result_shape(capi, need):
+    need(SCI_BLOCK_FIR)
+    given = []
+
+    def allocator(y):
+        given.append(np.asmatrix(np.zeros((y.rows, y.cols))))
+        return given[-1]
+
+    host = Host(capi, allocator=allocator)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0, 10.0])
+    y = host.proc(f, [1, 1], [1.0, 2.0])
+    assert type(y) is np.ndarray and y.shape == (2,) and y.tolist() == [1.0, 12.0]
+    assert np.shares_memory(y, given[-1])
+    assert host.get(f, SCI_OUTPUT) == 12.0
+    host.destroy(f)
+
+
 MARK = """
 def mark():
     ctypes.CDLL(None).fflush(None)
@@ -304,6 +520,9 @@ BAD_BUFFERS = [
     ("an_address", "guard.ctypes.data", "TypeError: allocator: returned int"),
     ("a_list", "[0.0] * 4", "returned list"),
     ("raises", "1 / 0", "ZeroDivisionError"),
+    ("fortran_order", "np.zeros((2, 2), order='F')", "read-only or non-contiguous"),
+    # the library is in the middle of the call that asked
+    ("calls_the_library", "host.get(h, SCI_TYPE)", "RuntimeError: scipy_get: called from the allocator"),
 ]
 
 

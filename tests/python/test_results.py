@@ -22,6 +22,7 @@ from tandrel_host import (
     VAR_BVEC,
     VAR_MAT,
     VAR_VEC,
+    PyVar,
     record,
 )
 
@@ -125,8 +126,9 @@ def test_inputs_are_read_in_row_major_storage_order(host, need):
     need(SCI_BLOCK_FIR)
     h = host.create(SCI_BLOCK_FIR)
     m = np.array([[1.0, 2.0, 3.0], [4.0, 5.0, 6.0]])
-    # A vector code takes rows*cols elements in storage order, whatever the shape.
-    host.set(h, SCI_TAPS, m, code=VAR_VEC)
+    # A vector code takes rows*cols elements in storage order, whatever the shape (a record
+    # the host module refuses to make, so it is made here).
+    host.lib.scipy_set(h, SCI_TAPS, ctypes.byref(PyVar(m.ctypes.data, 2, 3, VAR_VEC, None)))
     assert host.get(h, SCI_TAPS).tolist() == [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]
     # A one-row matrix reads as its row.
     host.set(h, SCI_TAPS, m[:1], code=VAR_MAT)
