@@ -248,8 +248,8 @@ def _numbers(value, name):
     if _is_array(value):
         arr = _array(np.asanyarray(value), name)
     else:
-        parts = []
-        arr = _assemble(parts, _walk(value, name, (), parts))
+        parts = _Parts()
+        arr = _assemble(parts.items, _walk(value, name, (), parts))
     if arr.ndim > 2:
         raise ValueError(
             "%s: a %d-D array of shape %s; expected a scalar, a vector or a matrix (at most 2 dimensions)"
@@ -296,16 +296,32 @@ def _array(arr, name, at=()):
     return arr
 
 
+class _Parts:
+    """A value's elements row by row: Python numbers, and arrays kept whole; size counts them all."""
+
+    def __init__(self):
+        self.items, self.size = [], 0
+
+    def add_numbers(self, values):
+        self.items.extend(values)
+        self.size += len(values)
+
+    def add_array(self, arr, name):
+        # counted before anything is joined: a list of huge arrays fails here, not in numpy
+        self.size += arr.size
+        _check_extent((self.size,), name)
+        self.items.append(arr)
+
+
 def _walk(value, name, at, out):
-    """Appends value's elements to out row by row, each as the Python number it stands for, or
-    an array's as that array; returns value's shape. at is where value sits in the whole."""
+    """Adds value's elements to out (_Parts) row by row, each as the Python number it stands for,
+    or an array's as that array; returns value's shape. at is where value sits in the whole."""
     if isinstance(value, _SCALARS):
-        out.append(_element(value, name, at))
+        out.add_numbers((_element(value, name, at),))
         return ()
     if _is_array(value):
         arr = _array(np.asanyarray(value), name, at)
-        _check_extent((sum(p.size if isinstance(p, np.ndarray) else 1 for p in out) + arr.size,), name)
-        out.append(arr)
+        out.add_array(arr, name)
         return arr.shape
     if isinstance(value, _NOT_NUMBERS) or not isinstance(value, collections.abc.Sequence):
         raise _not_a_number(name, value, at)
@@ -313,7 +329,7 @@ def _walk(value, name, at, out):
         raise ValueError("%s: a sequence nested more than 3 deep%s; expected a scalar, a vector or a matrix "
                          "(at most 2 dimensions)" % (name, _where(at)))
     if set(map(type, value)) <= _PLAIN:  # a row of plain numbers: nothing to look into
-        out.extend(value)
+        out.add_numbers(value)
         return (len(value),)
     shapes = [_walk(v, name, at + (i,), out) for i, v in enumerate(value)]
     for i, shape in enumerate(shapes):

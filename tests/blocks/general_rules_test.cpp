@@ -223,49 +223,16 @@ TEST_P(GeneralRule, ChunkedStreamEqualsOneCall) {
   }
 }
 
-// A value's elements as a complex matrix: a vector as a column.
-itpp::cmat elements_of(const host_value& v) {
-  const auto value = as_value(v);
-  const int code = value->get_type();
-  itpp::cmat m(value->get_rows(), value->get_cols());
-  auto fill = [&m](auto at) {
-    for (int i = 0; i < m.rows(); ++i)
-      for (int j = 0; j < m.cols(); ++j) m(i, j) = at(i, j);
-  };
-  switch (code) {
-    case VAR_VEC: { const itpp::vec x = value->get_vec(); fill([&](int i, int) { return std::complex<double>(x(i)); }); break; }
-    case VAR_CVEC: { const itpp::cvec x = value->get_cvec(); fill([&](int i, int) { return x(i); }); break; }
-    case VAR_IVEC: { const itpp::ivec x = value->get_ivec(); fill([&](int i, int) { return std::complex<double>(x(i)); }); break; }
-    case VAR_BVEC: { const itpp::bvec x = value->get_bvec(); fill([&](int i, int) { return std::complex<double>(x(i) == itpp::bin(1)); }); break; }
-    case VAR_MAT: { const itpp::mat x = value->get_mat(); fill([&](int i, int j) { return std::complex<double>(x(i, j)); }); break; }
-    case VAR_CMAT: { const itpp::cmat x = value->get_cmat(); fill([&](int i, int j) { return x(i, j); }); break; }
-    case VAR_IMAT: { const itpp::imat x = value->get_imat(); fill([&](int i, int j) { return std::complex<double>(x(i, j)); }); break; }
-    case VAR_BMAT: { const itpp::bmat x = value->get_bmat(); fill([&](int i, int j) { return std::complex<double>(x(i, j) == itpp::bin(1)); }); break; }
-    default: throw std::logic_error("not a vector or matrix");
-  }
-  return m;
-}
+// A value's elements row by row.
+flat_value elements_of(const host_value& v) { return flatten(*as_value(v)); }
 
 // Elements m, each mapped by f, as a value of the given code: a vector of all elements in row
 // order, or a rows x cols matrix of them.
-host_value value_of(int code, const itpp::cmat& m, int rows, int cols,
+host_value value_of(int code, const flat_value& m, int rows, int cols,
                     const std::function<std::complex<double>(std::complex<double>)>& f = nullptr) {
   std::vector<std::complex<double>> all;
-  for (int i = 0; i < m.rows(); ++i)
-    for (int j = 0; j < m.cols(); ++j) all.push_back(f ? f(m(i, j)) : m(i, j));
-  auto at = [&](int i, int j) { return all[static_cast<std::size_t>(i) * cols + j]; };
-  const int n = static_cast<int>(all.size());
-  switch (code) {
-    case VAR_VEC: { itpp::vec v(n); for (int k = 0; k < n; ++k) v(k) = all[k].real(); return v; }
-    case VAR_CVEC: { itpp::cvec v(n); for (int k = 0; k < n; ++k) v(k) = all[k]; return v; }
-    case VAR_IVEC: { itpp::ivec v(n); for (int k = 0; k < n; ++k) v(k) = static_cast<int>(all[k].real()); return v; }
-    case VAR_BVEC: { itpp::bvec v(n); for (int k = 0; k < n; ++k) v(k) = all[k].real() != 0; return v; }
-    case VAR_MAT: { itpp::mat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = at(i, j).real(); return x; }
-    case VAR_CMAT: { itpp::cmat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = at(i, j); return x; }
-    case VAR_IMAT: { itpp::imat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = static_cast<int>(at(i, j).real()); return x; }
-    case VAR_BMAT: { itpp::bmat x(rows, cols); for (int i = 0; i < rows; ++i) for (int j = 0; j < cols; ++j) x(i, j) = at(i, j).real() != 0; return x; }
-  }
-  throw std::logic_error("not a vector or matrix code");
+  for (const std::complex<double>& z : m.elems) all.push_back(f ? f(z) : z);
+  return host_value::of_elements(code, rows, cols, all);
 }
 
 std::complex<double> away_from_zero(std::complex<double> z) { return z.real() + (z.real() < 0 ? -0.9 : 0.9); }
@@ -301,23 +268,23 @@ TEST_P(GeneralRule, ClockEnableAndXReadAsValueKindsSays) {
   };
   std::vector<form> same, refused, bad_bits;
   // The clock enable: bits as integers or reals.
-  const itpp::cmat c = elements_of(ce);
+  const flat_value c = elements_of(ce);
   const int ce_shape = r.two_clocks ? 2 : 1;
-  same.push_back({"clocks as integers", value_of(VAR_INT + ce_shape, c, c.rows(), c.cols()), x});
-  same.push_back({"clocks as reals 1.9 and -0.4", value_of(VAR_DOUBLE + ce_shape, c, c.rows(), c.cols(), real_bit), x});
+  same.push_back({"clocks as integers", value_of(VAR_INT + ce_shape, c, c.rows, c.cols), x});
+  same.push_back({"clocks as reals 1.9 and -0.4", value_of(VAR_DOUBLE + ce_shape, c, c.rows, c.cols, real_bit), x});
   for (auto [family, bit] : {std::pair<int, double>{VAR_INT, 2.0}, {VAR_INT, -1.0}, {VAR_DOUBLE, 2.0}, {VAR_DOUBLE, -1.5}}) {
     const host_value spoiled =
-        value_of(family + ce_shape, c, c.rows(), c.cols(), [&, k = 0](std::complex<double> z) mutable { return k++ == 0 ? bit : z; });
+        value_of(family + ce_shape, c, c.rows, c.cols, [&, k = 0](std::complex<double> z) mutable { return k++ == 0 ? bit : z; });
     bad_bits.push_back({"a clock of " + std::to_string(bit), spoiled, x});
   }
-  refused.push_back({"clocks as complex values", value_of(VAR_COMPLEX + ce_shape, c, c.rows(), c.cols()), x});
+  refused.push_back({"clocks as complex values", value_of(VAR_COMPLEX + ce_shape, c, c.rows, c.cols), x});
 
   if (r.op == stream_op::proc) {
     const int code = host_value(x).record()->sci_type, family = code & ~3;
     const bool matrix = code % 4 == 2;
-    const itpp::cmat m = elements_of(x);
+    const flat_value m = elements_of(x);
     auto as = [&](int f, const std::function<std::complex<double>(std::complex<double>)>& map = nullptr) {
-      return value_of(f + (matrix ? 2 : 1), m, m.rows(), m.cols(), map);
+      return value_of(f + (matrix ? 2 : 1), m, m.rows, m.cols, map);
     };
     if (!matrix) {
       same.push_back({"x as a 1 x N matrix", ce, value_of(family + 2, m, 1, n)});

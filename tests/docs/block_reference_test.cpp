@@ -27,6 +27,8 @@
 namespace {
 
 using test_host::block;
+using test_host::flat_value;
+using test_host::flatten;
 using test_host::report;
 using cplx = std::complex<double>;
 
@@ -158,54 +160,6 @@ std::map<int, std::string> code_names(const std::string& header, const std::stri
   for (std::sregex_iterator it(part.begin(), part.end(), entry), end; it != end; ++it)
     names[std::stoi((*it)[2])] = (*it)[1];
   return names;
-}
-
-// A value as the reference writes it: shape 0 scalar, 1 vector, 2 matrix, elements row-major.
-struct flat_value {
-  int shape = 0;
-  int rows = 0, cols = 0;
-  std::vector<cplx> elems;
-};
-
-cplx as_cplx(itpp::bin b) { return b == 1 ? 1.0 : 0.0; }
-template <class T>
-cplx as_cplx(const T& x) { return cplx(x); }
-
-flat_value flatten(const SCI::sci_var& v) {
-  flat_value f;
-  const int code = v.get_type();
-  f.shape = code % 4 == 0 ? 0 : code % 4 == 1 ? 1 : 2;
-  f.rows = f.cols = 1;  // a scalar; the others set their own
-  auto push = [&](auto scalar, auto vec, auto mat) {
-    if (f.shape == 0) {
-      f.elems.push_back(as_cplx(scalar()));
-    } else if (f.shape == 1) {
-      const auto x = vec();
-      f.rows = x.size();
-      for (int i = 0; i < x.size(); ++i) f.elems.push_back(as_cplx(x(i)));
-    } else {
-      const auto x = mat();
-      f.rows = x.rows();
-      f.cols = x.cols();
-      for (int r = 0; r < x.rows(); ++r)
-        for (int c = 0; c < x.cols(); ++c) f.elems.push_back(as_cplx(x(r, c)));
-    }
-  };
-  switch (code - code % 4) {
-    case VAR_DOUBLE:
-      push([&] { return v.get_double(); }, [&] { return v.get_vec(); }, [&] { return v.get_mat(); });
-      break;
-    case VAR_COMPLEX:
-      push([&] { return v.get_complex(); }, [&] { return v.get_cvec(); }, [&] { return v.get_cmat(); });
-      break;
-    case VAR_INT:
-      push([&] { return v.get_int(); }, [&] { return v.get_ivec(); }, [&] { return v.get_imat(); });
-      break;
-    case VAR_BOOL:
-      push([&] { return itpp::bin(v.get_bool()); }, [&] { return v.get_bvec(); }, [&] { return v.get_bmat(); });
-      break;
-  }
-  return f;
 }
 
 // The kind a value column names: "<family> <shape>", as a value type code.
@@ -472,12 +426,7 @@ TEST_P(ProbedBlock, CommandRowsAreTheCommandsTheBlockAccepts) {
 // any of its shapes, reals for integers and booleans, and nothing else.
 
 test_host::host_value make(int family, int shape, int rows, int cols, const std::vector<cplx>& elems) {
-  std::vector<double> re, im;
-  for (const cplx& z : elems) {
-    re.push_back(z.real());
-    im.push_back(z.imag());
-  }
-  return test_host::host_value::raw(family + shape, rows, cols, re, im);
+  return test_host::host_value::of_elements(family + shape, rows, cols, elems);
 }
 test_host::host_value make(int family, int shape, const std::vector<cplx>& elems) {
   const int n = static_cast<int>(elems.size());

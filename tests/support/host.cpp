@@ -124,6 +124,22 @@ host_value from_matrix(int code, const itpp::Mat<T>& m) {
 
 }  // namespace
 
+host_value host_value::of_elements(int sci_type, int rows, int cols, const std::vector<std::complex<double>>& elems) {
+  if (sci_type % 4 != 2) {
+    rows = static_cast<int>(elems.size());
+    cols = 1;
+  }
+  std::vector<double> re(elems.size()), im(elems.size());
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const std::complex<double> z = elems[static_cast<std::size_t>(i) * cols + j];
+      const long p = position(rows, cols, i, j);
+      re[p] = z.real();
+      im[p] = z.imag();
+    }
+  return raw(sci_type, rows, cols, re, im);
+}
+
 host_value::host_value(double v) : host_value(raw(VAR_DOUBLE, 1, 1, {v})) {}
 host_value::host_value(int v) : host_value(raw(VAR_INT, 1, 1, {static_cast<double>(v)})) {}
 host_value::host_value(bool v) : host_value(raw(VAR_BOOL, 1, 1, {v ? 1.0 : 0.0})) {}
@@ -164,6 +180,53 @@ std::unique_ptr<SCI::sci_var> fetch(var_struct result) {
   sci_if_delete_var(&result);
   if (r.flag != 0) throw call_failed(r);
   return std::unique_ptr<SCI::sci_var>(create_var(host));
+}
+
+namespace {
+
+std::complex<double> as_complex(itpp::bin b) { return b == 1 ? 1.0 : 0.0; }
+template <class T>
+std::complex<double> as_complex(const T& x) {
+  return std::complex<double>(x);
+}
+
+}  // namespace
+
+flat_value flatten(const SCI::sci_var& v) {
+  flat_value f;
+  const int code = v.get_type();
+  f.shape = code % 4 == 0 ? 0 : code % 4 == 1 ? 1 : 2;
+  f.rows = f.cols = 1;  // a scalar; the others set their own
+  auto push = [&](auto scalar, auto vec, auto mat) {
+    if (f.shape == 0) {
+      f.elems.push_back(as_complex(scalar()));
+    } else if (f.shape == 1) {
+      const auto x = vec();
+      f.rows = x.size();
+      for (int i = 0; i < x.size(); ++i) f.elems.push_back(as_complex(x(i)));
+    } else {
+      const auto x = mat();
+      f.rows = x.rows();
+      f.cols = x.cols();
+      for (int r = 0; r < x.rows(); ++r)
+        for (int c = 0; c < x.cols(); ++c) f.elems.push_back(as_complex(x(r, c)));
+    }
+  };
+  switch (code - code % 4) {
+    case VAR_DOUBLE:
+      push([&] { return v.get_double(); }, [&] { return v.get_vec(); }, [&] { return v.get_mat(); });
+      break;
+    case VAR_COMPLEX:
+      push([&] { return v.get_complex(); }, [&] { return v.get_cvec(); }, [&] { return v.get_cmat(); });
+      break;
+    case VAR_INT:
+      push([&] { return v.get_int(); }, [&] { return v.get_ivec(); }, [&] { return v.get_imat(); });
+      break;
+    case VAR_BOOL:
+      push([&] { return itpp::bin(v.get_bool()); }, [&] { return v.get_bvec(); }, [&] { return v.get_bmat(); });
+      break;
+  }
+  return f;
 }
 
 std::string capture_stdout(const std::function<void()>& fn) {

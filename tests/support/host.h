@@ -33,6 +33,9 @@ class host_value {
   host_value(const itpp::bmat& v);
   // Raw elements with any code and shape, to build records the blocks must refuse.
   static host_value raw(int sci_type, int rows, int cols, std::vector<double> re, std::vector<double> im = {});
+  // Elements given row by row as a value of sci_type (an integer or boolean takes the real
+  // part, an integer truncated): rows x cols for a matrix code, else one row per element.
+  static host_value of_elements(int sci_type, int rows, int cols, const std::vector<std::complex<double>>& elems);
 
   host_value(const host_value& other);
   host_value& operator=(const host_value&) = delete;
@@ -51,6 +54,15 @@ class host_value {
   std::vector<unsigned char> bytes_;  // Python layout only
   var_struct rec_{};
 };
+
+// A value's elements row by row as complex numbers (a boolean as 0 or 1): shape 0 scalar,
+// 1 vector (rows x 1), 2 matrix.
+struct flat_value {
+  int shape = 0;
+  int rows = 0, cols = 0;
+  std::vector<std::complex<double>> elems;
+};
+flat_value flatten(const SCI::sci_var& v);
 
 // The error record after a call.
 struct report {
