@@ -15,7 +15,7 @@ import time
 import numpy as np
 import scipy.signal
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts", "python"))
 import tandrel_host as th  # noqa: E402
 
 SCI_SIZE, SCI_TAPS, SCI_GAIN, SCI_OFFSET = 1, 4, 21, 22

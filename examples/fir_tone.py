@@ -9,7 +9,7 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts", "python"))
 from tandrel_host import SCI_BLOCK_FIR, SCI_SIZE, SCI_TAPS, Host, find_library  # noqa: E402
 
 N = 4096

@@ -11,8 +11,8 @@ import textwrap
 
 import pytest
 
-# The host module lives with the examples, where users copy it from.
-HOST_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "examples")
+# The host module lives beside the library's Python exports.
+HOST_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "hosts", "python")
 sys.path.insert(0, HOST_DIR)
 
 from tandrel_host import *  # noqa: E402,F403

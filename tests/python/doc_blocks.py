@@ -4,8 +4,8 @@ A ```python block is followed by a ```text block holding exactly what it prints,
 lines between or one line of prose ending in ":" ("It prints:"); a Python block with no such block
 must print nothing. The blocks of all the files given run
 in order in one interpreter and share their names, as a reader pastes them one after the other. They
-run in a scratch directory where `build` is the build directory and `examples` the repository's
-examples, so the paths a reader types from the repository root hold.
+run in a scratch directory where `build` is the build directory and `hosts` the repository's
+hosts, so the paths a reader types from the repository root hold.
 
     /usr/bin/python3 tests/python/doc_blocks.py --build-dir build README.md docs/blocks.md
 """
@@ -80,7 +80,7 @@ def run(build_dir, paths, python=sys.executable, timeout=600):
     blocks = [b for p in paths for b in extract(p)]
     with tempfile.TemporaryDirectory() as scratch:
         os.symlink(os.path.abspath(build_dir), os.path.join(scratch, "build"))
-        os.symlink(os.path.join(REPO, "examples"), os.path.join(scratch, "examples"))
+        os.symlink(os.path.join(REPO, "hosts"), os.path.join(scratch, "hosts"))
         blocks_file = os.path.join(scratch, "blocks.json")
         results = os.path.join(scratch, "results.jsonl")
         with open(blocks_file, "w") as f:

@@ -1,4 +1,4 @@
-"""A small ctypes + numpy host for libtandrel_capi.so: copy it next to your script.
+"""The Python host of libtandrel_capi.so: ctypes + numpy, beside the library's exports.
 
 It declares the record and the two callbacks, turns numpy values into records, and hands each
 result to the caller: the allocator's buffer for a call is held only until that call returns
