@@ -1,10 +1,13 @@
 """Blocks driven through libtandrel_capi from Python, side by side with numpy and scipy.
 
-Usage: /usr/bin/python3 bench/compare.py BUILD_DIR
+Usage: /usr/bin/python3 bench/compare.py BUILD_DIR [HOST_MODULE_DIR]
 
-Each row times one call on a whole stream (all clocks enabled), best of several runs, with the
-inputs prepared beforehand as a streaming host keeps them, and compares it with what a user
-would otherwise run on the same data.
+The first table times one call on a whole stream (all clocks enabled), best of several runs,
+with the inputs prepared beforehand as a streaming host keeps them, and compares it with what a
+user would otherwise run on the same data. The second times what a simulation loop pays per
+call through the host module's proc, against scipy's lfilter carrying its state in zi, and
+prints each ratio beside its goal. HOST_MODULE_DIR takes tandrel_host.py from elsewhere, to
+compare another version of it.
 """
 
 import ctypes
@@ -15,7 +18,9 @@ import time
 import numpy as np
 import scipy.signal
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts", "python"))
+HOST_DIR = sys.argv[2] if len(sys.argv) == 3 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                                 "hosts", "python")
+sys.path.insert(0, HOST_DIR)
 import tandrel_host as th  # noqa: E402
 
 SCI_SIZE, SCI_TAPS, SCI_GAIN, SCI_OFFSET = 1, 4, 21, 22
@@ -75,8 +80,50 @@ def rate(n, seconds):
     return n / seconds / 1e6
 
 
+def per_call(fns, calls, rounds=15):
+    """Best time per call of each of fns, calls calls at a time; the rounds take turns, so that
+    a machine busy with other work slows all of them alike."""
+    best = [float("inf")] * len(fns)
+    for fn in fns:
+        for _ in range(calls // 10 + 1):
+            fn()
+    for _ in range(rounds):
+        for i, fn in enumerate(fns):
+            t0 = time.perf_counter()
+            for _ in range(calls):
+                fn()
+            best[i] = min(best[i], (time.perf_counter() - t0) / calls)
+    return best
+
+
+def host_call_rows(build_dir, rng):
+    """A 64-tap FIR through host.proc, as a simulation loop drives it, against lfilter with zi."""
+    host = th.Host(th.find_library(build_dir))
+    taps = rng.uniform(-1, 1, 64)
+    h = host.create(FIR)
+    host.set(h, SCI_TAPS, taps)
+    zi = np.zeros(len(taps) - 1)
+    one_ce, one_x = np.ones(1, dtype=bool), np.ones(1)
+    many_ce, many_x = np.ones(1024, dtype=bool), rng.uniform(-1, 1, 1024)
+    cases = [
+        ("1 sample, arrays of the block's own dtype", lambda: host.proc(h, one_ce, one_x),
+         lambda: scipy.signal.lfilter(taps, [1.0], one_x, zi=zi), 0.4),
+        ("1 sample, lists [1] and [1.0]", lambda: host.proc(h, [1], [1.0]),
+         lambda: scipy.signal.lfilter(taps, [1.0], one_x, zi=zi), 0.6),
+        ("1024 samples, arrays", lambda: host.proc(h, many_ce, many_x),
+         lambda: scipy.signal.lfilter(taps, [1.0], many_x, zi=zi), 0.4),
+    ]
+    rows = []
+    for name, ours, peer, goal in cases:
+        calls = 2000 if "1024" not in name else 500
+        mine, theirs = per_call([ours, peer], calls)
+        rows.append((name, mine * 1e6, theirs * 1e6, mine / theirs, goal))
+    host.destroy(h)
+    return rows
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     b = Bench(sys.argv[1])
     rng = np.random.default_rng(1)
@@ -133,6 +180,18 @@ def main():
             print("| %s | %.3g | | | | %s |" % (work, mine, unit))
         else:
             print("| %s | %.3g | %s | %.3g | %.2f | %s |" % (work, mine, peer_name, theirs, mine / theirs, unit))
+
+    calls = host_call_rows(sys.argv[1], rng)
+    sys.stdout.flush()
+    print()
+    print("Per call through host.proc, a 64-tap fir beside scipy.signal.lfilter with zi (host module: %s)"
+          % os.path.abspath(th.__file__))
+    print()
+    print("| call | host.proc (us) | lfilter (us) | ratio | goal |")
+    print("|---|---|---|---|---|")
+    for name, mine, theirs, ratio, goal in calls:
+        print("| %s | %.2f | %.2f | %.2f | at most %.1f: %s |"
+              % (name, mine, theirs, ratio, goal, "met" if ratio <= goal else "MISSED"))
 
 
 if __name__ == "__main__":

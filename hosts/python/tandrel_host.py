@@ -1,19 +1,33 @@
 """The Python host of libtandrel_capi.so: ctypes + numpy, beside the library's exports.
 
-It declares the record and the two callbacks, turns numpy values into records, and hands each
-result to the caller: the allocator's buffer for a call is held only until that call returns
-(or, after a raw call through host.lib, until take() or the next result on that thread), so a
-long stream keeps no memory of its own.
+Put this directory on sys.path (or PYTHONPATH) and import it. It declares the record and the two
+callbacks, turns numpy values into records, and hands each result to the caller: the
+allocator's buffer for a call is held only until that call returns (or, after a raw call
+through host.lib, until take() or the next result on that thread), so a long stream keeps no
+memory of its own.
 
 The library ends the process on every failure, so this module checks what it sends before any
-library call and raises instead of changing a value on the way. Each element is checked as it
-was given (a Python int, a numpy scalar, an element of an array), before numpy converts
-anything. It refuses:
+library call and raises instead of changing a value on the way. It reads each value once: an
+exact numpy array of a record's own element type (float64, complex128, int32 or bool,
+C-contiguous and aligned, of one or two dimensions) goes as it is, without a copy, since every
+value it can hold is valid; a caller writing to such an array during the call races with the
+library as with any numpy function. Any other value is read once into a private copy, each
+element checked as it was given (a Python int, a numpy scalar, an element of an array) before
+numpy converts anything, and that copy is what goes. A number of a subclass of int, float or
+complex counts as the number it holds: its own __index__, __int__ or __float__ is not asked.
+It refuses:
 
 - a value that is not a number or a rectangular array of numbers (str, bytes, bytearray,
-  memoryview, None, Fraction, Decimal, dicts and other objects, anywhere in the value): TypeError;
+  memoryview, mmap and other plain buffers, None, Fraction, Decimal, dicts and other objects,
+  anywhere in the value): TypeError; an array is a numpy array or an object that presents
+  itself as one (__array__, __array_interface__ or __array_struct__), a sequence is a
+  collections.abc.Sequence;
+- a value whose own code raises while it is read (its __array__, __len__, __iter__ or
+  __getitem__): TypeError, naming the argument, with the exception chained;
 - an array of three or more dimensions (a value is a scalar, a vector or a matrix), or of more
-  than 2**31 - 1 elements: ValueError;
+  than 2**31 - 1 elements: ValueError; a sequence is counted by its len() before its elements
+  are walked, so range(2**31) is refused at once;
+- a sequence whose iteration gives other than len() elements: ValueError;
 - a masked array with a masked element (the data under the mask would be sent): ValueError;
 - a long double (np.longdouble, np.clongdouble) that a double does not hold exactly: ValueError;
 - an integer outside -2**31 ... 2**31 - 1 sent as an integer value: ValueError;
@@ -28,18 +42,20 @@ anything. It refuses:
   complex code, or beside a float or a complex number): ValueError;
 - for a forced scalar code a value of other than one element, and for a forced vector code a
   matrix of more than one row and column (the block would read part of it): ValueError;
-- a block type, parameter code, command code or forced value code that is not an integer
-  (TypeError) or does not fit a 32-bit C int (ValueError), where ctypes would wrap it;
-- a block handle that this Host did not create, or has destroyed (TypeError for one that is no
-  integer, ValueError for any other).
+- a block type, parameter code, command code or forced value code that is not an integer, or is
+  a bool (TypeError), or does not fit a 32-bit C int (ValueError), where ctypes would wrap it;
+- a block handle other than a Block that this Host created and has not destroyed: TypeError for
+  anything that is no Block (an int address included), ValueError for a Block of another Host
+  or a destroyed one, also where the library has since given its address to a new block.
 
-Each message names the argument, the offending element and what was expected.
+Each message names the argument, the offending element and what was expected. An empty array
+keeps its kind inside a list, as numpy joins it ([np.zeros(0, complex)] is complex).
 """
 
 import collections.abc
-import contextlib
 import ctypes
 import glob
+import itertools
 import numbers
 import operator
 import os
@@ -196,9 +212,14 @@ def _describe(code):
 
 
 def c_int(value, name):
-    """value as a Python int that a C int holds unchanged: ctypes would wrap a wider one silently."""
+    """value as a Python int that a C int holds unchanged: ctypes would wrap a wider one silently.
+
+    A bool is no code. An int subclass counts as the int it is: its own __index__ or __int__ is
+    never asked, so the number checked is the number sent."""
     try:
-        n = operator.index(value)
+        if isinstance(value, (bool, np.bool_)):
+            raise TypeError
+        n = int.__index__(value) if isinstance(value, int) else operator.index(value)
     except TypeError:
         raise TypeError(
             "%s: expected an integer, got %s %s" % (name, type(value).__name__, _short.repr(value))
@@ -221,32 +242,38 @@ def _masked(name, at):
                       % (name, _where(at)))
 
 
-def _is_array(v):
-    """Whether numpy reads v as an array of its own (an ndarray, an object with __array__ or an
-    array interface, a buffer of numbers), not as a sequence of Python objects."""
+def _foreign(name, at, what, fn, *args):
+    """fn(*args), where fn runs the value's own code: what it raises names the argument."""
+    try:
+        return fn(*args)
+    except Exception as e:
+        raise TypeError("%s: %s%s raised %s: %s" % (name, what, _where(at), type(e).__name__, e)) from e
+
+
+def _is_array(v, name, at=()):
+    """Whether v is a numpy array or presents itself as one (__array__ or an array interface),
+    to be read as numpy reads it rather than as a sequence of Python objects. A plain buffer
+    (bytes, bytearray, memoryview, mmap) is none: its bytes are no numbers."""
     if isinstance(v, np.ndarray):
         return True
     if isinstance(v, _SCALARS + _NOT_NUMBERS + (list, tuple)):
         return False
-    if any(hasattr(v, a) for a in ("__array__", "__array_interface__", "__array_struct__")):
-        return True
-    try:
-        memoryview(v)
-    except TypeError:
-        return False
-    return True
+    return any(_foreign(name, at, "looking for " + a, hasattr, v, a)
+               for a in ("__array__", "__array_interface__", "__array_struct__"))
 
 
 def _numbers(value, name):
-    """value as a numpy array of at most 2 dimensions and 2**31 - 1 elements.
+    """A private array of at most 2 dimensions and 2**31 - 1 elements holding value.
 
-    Each element is checked as it was given, before numpy converts anything: the array is of
-    bool, int, float or complex elements holding exactly the values given, or, where no numpy
-    type holds them all (an integer too wide for 64 bits, or one a double cannot hold beside
-    a float), of those Python numbers, so that the conversion can name the one it refuses.
+    The value is read once: each element is checked as it was given, before numpy converts
+    anything, and nothing reads the caller's value again, so what is checked is what is sent.
+    The array is of bool, int, float or complex elements holding exactly the values given, or,
+    where no numpy type holds them all (an integer too wide for 64 bits, or one a double cannot
+    hold beside a float), of those Python numbers, so that the conversion can name the one it
+    refuses.
     """
-    if _is_array(value):
-        arr = _array(np.asanyarray(value), name)
+    if _is_array(value, name):
+        arr = _array(_foreign(name, (), "reading it as an array", np.asanyarray, value), name)
     else:
         parts = _Parts()
         arr = _assemble(parts.items, _walk(value, name, (), parts))
@@ -268,19 +295,20 @@ def _check_extent(shape, name):
         raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
 
 
-def _array(arr, name, at=()):
-    """A numpy array (a subclass too) as _numbers describes; at is where it sits in the value."""
-    _check_extent(arr.shape, name)
-    kind = arr.dtype.kind
+def _array(given, name, at=()):
+    """A private copy of a numpy array (a subclass too) as _numbers describes; at is where it
+    sits in the value. Only the copy is looked at, so nothing the caller does meanwhile reaches it."""
+    _check_extent(given.shape, name)
+    kind = given.dtype.kind
     if kind not in "biufcO":
-        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, arr.dtype, _where(at)))
-    if isinstance(arr, np.ma.MaskedArray):
-        # np.asarray would send the data under the mask
-        mask = np.ma.getmask(arr)
-        if mask is not np.ma.nomask and mask.any():
+        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, given.dtype, _where(at)))
+    mask = np.ma.getmask(given) if isinstance(given, np.ma.MaskedArray) else np.ma.nomask
+    # np.array copies into a plain ndarray: an np.matrix or a masked array gives its plain elements
+    arr = np.array(np.ma.getdata(given), copy=True)
+    if mask is not np.ma.nomask:
+        mask = np.array(mask, dtype=bool, copy=True)
+        if mask.any():  # the data under the mask would be sent
             raise _masked(name, at + tuple(int(i) for i in np.argwhere(mask)[0]))
-        arr = np.ma.getdata(arr)
-    arr = np.asarray(arr)  # np.matrix and other subclasses: their plain elements
     if kind == "O":
         return _from_elements([_element(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
     if kind in "fc" and arr.dtype.itemsize > {"f": 8, "c": 16}[kind]:
@@ -312,51 +340,97 @@ class _Parts:
         _check_extent((self.size,), name)
         self.items.append(arr)
 
+    def expect(self, n, name):
+        """Refuses a value once its length shows more elements than a record holds, before they are read."""
+        _check_extent((self.size + n,), name)
+
+
+def _is_sequence(v):
+    return isinstance(v, collections.abc.Sequence) and not isinstance(v, _NOT_NUMBERS)
+
+
+def _length(value, name, at):
+    """len(value), and an estimate of its elements from its first items: [range(2**30)] * 3 is
+    refused by its lengths, before a single element is walked."""
+    n = _foreign(name, at, "len()", len, value)
+    elements, first, depth = n, value, len(at)
+    while elements and depth < 2:
+        first = _foreign(name, at, "reading index 0 of it", operator.getitem, first, 0)
+        if not _is_sequence(first):
+            break
+        elements *= _foreign(name, at, "len()", len, first)
+        depth += 1
+    return n, elements
+
+
+def _snapshot(value, n):
+    return list(itertools.islice(iter(value), n + 1))
+
 
 def _walk(value, name, at, out):
     """Adds value's elements to out (_Parts) row by row, each as the Python number it stands for,
-    or an array's as that array; returns value's shape. at is where value sits in the whole."""
+    or an array's as a private copy; returns value's shape. at is where value sits in the whole.
+    A sequence is iterated once, into a list of its own, and only that list is looked at."""
     if isinstance(value, _SCALARS):
         out.add_numbers((_element(value, name, at),))
         return ()
-    if _is_array(value):
-        arr = _array(np.asanyarray(value), name, at)
+    if _is_array(value, name, at):
+        arr = _array(_foreign(name, at, "reading it as an array", np.asanyarray, value), name, at)
         out.add_array(arr, name)
         return arr.shape
-    if isinstance(value, _NOT_NUMBERS) or not isinstance(value, collections.abc.Sequence):
+    if not _is_sequence(value):
         raise _not_a_number(name, value, at)
     if len(at) > 2:
         raise ValueError("%s: a sequence nested more than 3 deep%s; expected a scalar, a vector or a matrix "
                          "(at most 2 dimensions)" % (name, _where(at)))
-    if set(map(type, value)) <= _PLAIN:  # a row of plain numbers: nothing to look into
-        out.add_numbers(value)
-        return (len(value),)
-    shapes = [_walk(v, name, at + (i,), out) for i, v in enumerate(value)]
+    n, elements = _length(value, name, at)
+    out.expect(elements, name)
+    items = _foreign(name, at, "iterating over it", _snapshot, value, n)
+    if len(items) != n:
+        raise ValueError("%s: %s%s gave %s elements where its len() is %d; expected a sequence that keeps its length"
+                         % (name, type(value).__name__, _where(at), len(items) if len(items) <= n else "more", n))
+    if set(map(type, items)) <= _PLAIN:  # a row of plain numbers: nothing to look into
+        out.add_numbers(items)
+        return (n,)
+    shapes = [_walk(v, name, at + (i,), out) for i, v in enumerate(items)]
     for i, shape in enumerate(shapes):
         if shape != shapes[0]:
             raise ValueError("%s: %s%s is not a rectangular array of numbers (index %d has shape %s, index 0 %s)"
-                             % (name, _short.repr(value), _where(at), i, shape, shapes[0]))
-    return (len(value),) + (shapes[0] if shapes else ())
+                             % (name, _short.repr(items), _where(at), i, shape, shapes[0]))
+    return (n,) + (shapes[0] if shapes else ())
 
 
 def _element(v, name, at):
-    """v as the Python bool, int, float or complex it stands for, or an exception naming it."""
+    """v as the Python bool, int, float or complex it stands for, or an exception naming it.
+
+    A subclass of int, float or complex counts as the number it holds: its own __index__,
+    __float__ or __complex__ is never asked, so it cannot report one number and send another."""
     if isinstance(v, (bool, np.bool_)):
         return bool(v)
     if isinstance(v, (np.timedelta64, np.datetime64)):  # numpy counts a time span as an integer
         raise _not_a_number(name, v, at)
+    if isinstance(v, int):
+        return int.__index__(v)
+    if isinstance(v, float):  # np.float64 too
+        return float.__float__(v)
+    if isinstance(v, complex):  # np.complex128 too
+        return complex(_REAL(v), _IMAG(v))
     if isinstance(v, numbers.Integral):
-        return int(operator.index(v))
-    if isinstance(v, (float, complex, np.floating, np.complexfloating)):
-        is_complex = isinstance(v, (complex, np.complexfloating))
-        for part in (v.real, v.imag) if is_complex else (v,):
-            if float(part) != part and part == part:  # only a long double can differ
+        return int(_foreign(name, at, "reading it as an integer", operator.index, v))
+    if isinstance(v, (np.floating, np.complexfloating)):
+        is_complex = isinstance(v, np.complexfloating)
+        plain = complex(v) if is_complex else float(v)
+        for part, given in ((plain.real, v.real), (plain.imag, v.imag)) if is_complex else ((plain, v),):
+            if part != given and given == given:  # only a long double can differ; NaN is NaN at any width
                 raise ValueError("%s: %s%s is not exactly representable as a double; %s"
                                  % (name, _short.repr(v), _where(at), _DOUBLE_HOLDS))
-        return complex(v) if is_complex else float(v)
+        return plain
     if v is np.ma.masked:
         raise _masked(name, at)
     raise _not_a_number(name, v, at)
+
+
+_REAL, _IMAG = complex.real.__get__, complex.imag.__get__
 
 
 def _holding_dtype(kinds, int_range, rounds):
@@ -395,10 +469,12 @@ def _assemble(parts, shape):
         else:
             run.append(p)
     filled = [c for c in chunks if c.size]
-    kinds = {"i" if c.dtype.kind == "u" else c.dtype.kind for c in filled}
+    # an empty array keeps its kind, as numpy joins it: [np.zeros(0, complex)] is complex; an
+    # empty object array has none
+    kinds = {"i" if c.dtype.kind == "u" else c.dtype.kind for c in chunks if c.size or c.dtype.kind != "O"}
     dtype = object if "O" in kinds else _holding_dtype(
-        kinds, lambda: (min(int(c.min()) for c in filled if c.dtype.kind in "iu"),
-                        max(int(c.max()) for c in filled if c.dtype.kind in "iu")),
+        kinds, lambda: (min((int(c.min()) for c in filled if c.dtype.kind in "iu"), default=0),
+                        max((int(c.max()) for c in filled if c.dtype.kind in "iu"), default=0)),
         lambda: any(_inexact_ints(c).any() for c in filled))
     if dtype is object:  # the Python numbers, for the conversion to name the one it refuses
         return _from_elements([v for c in chunks for v in c.ravel().tolist()], shape)
@@ -570,10 +646,11 @@ _SIGNATURES = {
     "scipy_proc": ([_HANDLE, _RECORD, _RECORD], None),
     "scipy_destroy": ([_HANDLE], None),
 }
+_ON_A_BLOCK = ("scipy_set", "scipy_get", "scipy_exec", "scipy_gen", "scipy_proc", "scipy_destroy")
 
 
 def find_library(build_dir):
-    """libtandrel_capi.so under a build directory."""
+    """libtandrel_capi.so under a build directory (a relative one is taken from the current directory)."""
     direct = os.path.join(build_dir, "hosts", "python", "libtandrel_capi.so")
     if os.path.exists(direct):
         return direct
@@ -600,6 +677,109 @@ def report_error(text, info, err):
     return 0
 
 
+# ---- values sent as they are: the common case, kept fast
+
+# An exact array of one of these element types holds only values its record can carry.
+_OWN_FAMILY = {np.dtype(np.float64): VAR_DOUBLE, np.dtype(np.complex128): VAR_COMPLEX,
+               np.dtype(np.int32): VAR_INT, np.dtype(np.bool_): VAR_BOOL}
+_PLAIN_FAMILY = {float: (VAR_DOUBLE, np.float64), complex: (VAR_COMPLEX, np.complex128),
+                 int: (VAR_INT, np.int32), bool: (VAR_BOOL, np.uint8)}
+_CODE_DTYPE = {first + k: np.dtype(dtype) for first, dtype in _FAMILY_DTYPE.items() for k in range(3)}
+_SCALAR_CODES = frozenset(_FAMILY_DTYPE)
+_MATRIX_CODES = frozenset(first + 2 for first in _FAMILY_DTYPE)
+_BOOL_CODES = frozenset(range(VAR_BOOL, VAR_BOOL + 3))
+_BOOL_DTYPE = np.dtype(np.bool_)
+_char_at = ctypes.c_char.from_buffer
+
+
+def _address(arr):
+    """The address of a C-contiguous array's first element (never null, an empty one's too)."""
+    try:
+        return ctypes.addressof(_char_at(arr))  # the quick way, for a writable array of elements
+    except (TypeError, ValueError):
+        return arr.ctypes.data
+
+
+def _direct(value, code):
+    """(array, code) for a value that goes as it is, or None where it must be checked.
+
+    It goes as it is where it can hold nothing its record would change: an exact numpy array of
+    a record's own element type (float64, complex128, int32 or bool), C-contiguous and aligned,
+    of one or two dimensions; or a list of Python numbers of one plain type, or one such number
+    (ints within 32 bits). Lists are copied before they are looked at. A forced code must be the
+    value's own."""
+    kind = type(value)
+    if kind is np.ndarray:
+        first = _OWN_FAMILY.get(value.dtype)
+        dims = value.ndim
+        if first is None or not 1 <= dims <= 2 or (code is not None and code != first + dims):
+            return None
+        flags = value.flags
+        if not (flags.c_contiguous and flags.aligned) or value.size > INT32_MAX or max(value.shape) > INT32_MAX:
+            return None
+        return value, first + dims
+    if kind is list:
+        items = value[:]
+        kinds = set(map(type, items))
+        if len(kinds) != 1:
+            return None
+        entry, dims = _PLAIN_FAMILY.get(kinds.pop()), 1
+    else:
+        items, entry, dims = (value,), _PLAIN_FAMILY.get(kind), 0
+    if entry is None:
+        return None
+    first, dtype = entry
+    if (code is not None and code != first + dims) or (
+            first == VAR_INT and not (INT32_MIN <= min(items) and max(items) <= INT32_MAX)):
+        return None
+    return np.array(items, dtype), first + dims
+
+
+def _direct_clock(ce):
+    """(array, code) for a clock enable that goes as it is (a bool array of one or two
+    dimensions, or a list of 0, 1, True and False), or None where it must be checked."""
+    if type(ce) is np.ndarray:
+        if ce.dtype != _BOOL_DTYPE or not 1 <= ce.ndim <= 2 or not ce.flags.c_contiguous or ce.size > INT32_MAX:
+            return None
+        return ce, VAR_BVEC if ce.ndim == 1 else VAR_BMAT
+    if type(ce) is list:
+        items = ce[:]
+        if items and set(map(type, items)) <= {bool, int} and set(items) <= {0, 1}:
+            return np.array(items, np.bool_), VAR_BVEC
+    return None
+
+
+def _fields(arr, code):
+    """(data, rows, cols) of a record holding arr as code."""
+    if arr.ndim == 2:
+        rows, cols = arr.shape
+    else:
+        rows, cols = arr.size, 1
+    return (_address(arr) if rows and cols else None), rows, cols
+
+
+# ---- values checked element by element
+
+
+def _checked(value, code, name):
+    """(array, code) for any other value: read once into a private array, checked, converted."""
+    arr = _numbers(value, name)
+    if code is None:
+        code = _natural_family(arr) + arr.ndim
+    else:
+        _check_shape(arr, code, name)
+    arr = _convert(arr, code, name)
+    if not arr.dtype.isnative:
+        arr = arr.astype(arr.dtype.newbyteorder("="))
+    return np.ascontiguousarray(arr), code
+
+
+def _value(value, code, name):
+    if code is not None:
+        code = c_int(code, "code")
+    return _direct(value, code) or _checked(value, code, name)
+
+
 def record(value, code=None, name="value"):
     """A PyVar describing value, and the array that must outlive the call.
 
@@ -611,24 +791,11 @@ def record(value, code=None, name="value"):
     for the library to refuse. A value that the conversion would change raises (see the
     module's docstring) before anything is sent; name is the argument the message names.
     """
-    arr = _numbers(value, name)
-    if code is None:
-        code = _natural_family(arr) + arr.ndim
-    else:
-        code = c_int(code, "code")
-        _check_shape(arr, code, name)
-    arr = _convert(arr, code, name)
-    if not arr.dtype.isnative:
-        arr = arr.astype(arr.dtype.newbyteorder("="))
-    arr = np.ascontiguousarray(arr)
-    rows, cols = arr.shape if arr.ndim == 2 else (arr.size, 1)
-    var = PyVar(arr.ctypes.data if arr.size else None, rows, cols, code, None)
-    return var, arr
+    arr, code = _value(value, code, name)
+    return PyVar(*_fields(arr, code), code, None), arr
 
 
-def clock(ce, name="ce"):
-    """A clock enable as a boolean array: a matrix stays one (the two-column input and output
-    clocks), anything else becomes a vector. Elements must be 0, 1, True or False."""
+def _checked_clock(ce, name):
     arr = _numbers(ce, name)
     expected = "a clock enable takes only 0, 1, True or False"
     if _has_complex(arr):
@@ -636,32 +803,91 @@ def clock(ce, name="ce"):
     if arr.dtype.kind != "b":
         _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1", expected)
     arr = arr.astype(bool)
-    return arr if arr.ndim == 2 else arr.reshape(-1)
+    return (arr, VAR_BMAT) if arr.ndim == 2 else (arr.reshape(-1), VAR_BVEC)
+
+
+def _clock(ce, name):
+    return _direct_clock(ce) or _checked_clock(ce, name)
+
+
+def clock(ce, name="ce"):
+    """A clock enable as a boolean array: a matrix stays one (the two-column input and output
+    clocks), anything else becomes a vector. Elements must be 0, 1, True or False."""
+    return _clock(ce, name)[0]
 
 
 def clock_record(ce, name="ce"):
     """A clock enable's PyVar (a boolean vector or matrix) and the array that must outlive the call."""
-    c = clock(ce, name)
-    return record(c, VAR_BMAT if c.ndim == 2 else VAR_BVEC, name)
+    arr, code = _clock(ce, name)
+    return PyVar(*_fields(arr, code), code, None), arr
 
 
 def _buffer_for(y, buffer):
-    """buffer as the flat array the library may fill for request y; raises if it cannot be used."""
-    first = family(y.sci_type)
-    dtype = np.dtype(_FAMILY_DTYPE[first])
+    """buffer as the flat array the library may fill for request y; raises if it cannot be used.
+
+    The buffer is judged by what it is, not by what it says of itself: a subclass's own size,
+    dtype or flags are never asked, only those of a plain array over the same memory."""
+    dtype = _CODE_DTYPE[y.sci_type]
     n = y.rows * y.cols
     request = "%s of %d x %d" % (_describe(y.sci_type), y.rows, y.cols)
     if not isinstance(buffer, np.ndarray):
         raise TypeError("allocator: returned %s for %s; expected a numpy array or None"
                         % (type(buffer).__name__, request))
-    if buffer.dtype != dtype and not (first == VAR_BOOL and buffer.dtype == np.bool_):
-        raise TypeError("allocator: returned %s elements for %s; expected %s" % (buffer.dtype, request, dtype))
-    if buffer.size != n:
-        raise ValueError("allocator: returned %d elements for %s; expected %d" % (buffer.size, request, n))
-    if not buffer.flags.c_contiguous or not buffer.flags.writeable:
+    plain = np.ndarray.view(buffer, np.ndarray)
+    if plain.dtype != dtype and not (dtype == np.uint8 and plain.dtype == np.bool_):
+        raise TypeError("allocator: returned %s elements for %s; expected %s" % (plain.dtype, request, dtype))
+    if plain.size != n:
+        raise ValueError("allocator: returned %d elements for %s; expected %d" % (plain.size, request, n))
+    if not plain.flags.c_contiguous or not plain.flags.writeable:
         raise ValueError("allocator: returned a read-only or non-contiguous array for %s" % request)
-    # a plain array over the same memory: an np.matrix would stay 2-D where a vector comes back
-    return np.asarray(buffer).reshape(-1)
+    # an np.matrix would stay 2-D where a vector comes back
+    return plain.reshape(-1)
+
+
+# ---- blocks, the library and the Host
+
+
+class Block:
+    """A block's handle: create returns one, and the Host that made it accepts it until it is
+    destroyed. The Host knows it by identity, never by its address: the library may give a new
+    block the address of a destroyed one, and a kept handle must not reach the new block.
+
+    ctypes passes it as the block's address to a raw export (host.lib), while it lives."""
+
+    __slots__ = ("_address", "_host", "block_type", "__weakref__")
+
+    def __init__(self, address, host, block_type):
+        self._address, self._host, self.block_type = address, host, block_type
+
+    @property
+    def alive(self):
+        return self._address is not None
+
+    @property
+    def address(self):
+        """The block's address in the library, or None once it is destroyed."""
+        return self._address
+
+    @property
+    def _as_parameter_(self):
+        if self._address is None:
+            raise ValueError("%r: the block was destroyed" % self)
+        return self._address
+
+    def __repr__(self):
+        where = "destroyed" if self._address is None else "at 0x%x" % self._address
+        return "<Block of type %s %s>" % (self.block_type, where)
+
+
+def _address_given(h):
+    """The address a raw export is given as h (a Block, an int, a c_void_p), or None."""
+    if type(h) is Block:
+        return h._address
+    if isinstance(h, ctypes.c_void_p):
+        return h.value
+    if isinstance(h, int) and not isinstance(h, bool):
+        return int.__index__(h)
+    return None
 
 
 class _Library:
@@ -669,8 +895,9 @@ class _Library:
 
     The library keeps one allocator, one error handler and one error record for the whole
     process. So each library gets one allocator and one handler callback, registered by every
-    Host on it alike, which hand a result or a failure to the Host whose call is running; and
-    one lock, which lets one call in at a time.
+    Host on it alike, which hand a result or a failure to the Host whose call is running; one
+    lock, which lets one call in at a time; and the book of live blocks by address, so that a
+    block destroyed through any Host, raw or not, is known destroyed to the Host that made it.
     """
 
     _loaded = {}
@@ -691,17 +918,45 @@ class _Library:
         self.caller = None  # the Host whose call is running, under the lock
         self.in_call = False  # the library is running a call (on the thread holding the lock)
         self.registered = None  # the Host that registered last, for calls made past every Host
+        self.blocks = {}  # address -> live Block
         self.allocator = ALLOCATOR(self._allocate)
         self.handler = ERROR_HANDLER(self._report)
 
-    @contextlib.contextmanager
-    def serving(self, host):
+    def call(self, host, name, fn, args):
+        """fn(*args) on behalf of host, one call at a time; a Block argument must still live."""
         with self.lock:
+            if self.in_call:
+                raise RuntimeError("%s: called from the allocator or the error handler while the library is "
+                                   "running a call; it serves one call at a time" % name)
+            if name in _ON_A_BLOCK and args and type(args[0]) is Block:
+                address = args[0]._address  # looked at under the lock: no destroy can come between
+                if address is None:
+                    raise ValueError("h: %r is not a block of this Host: it was destroyed" % args[0])
+                args = (address,) + args[1:]
             caller, self.caller = self.caller, host
+            self.in_call = True
             try:
-                yield
+                result = fn(*args)
             finally:
+                self.in_call = False
                 self.caller = caller
+            if name == "scipy_create":
+                return self._adopt(result, host, args[0] if args else None)
+            if name == "scipy_destroy" and args:
+                gone = self.blocks.pop(_address_given(args[0]), None)
+                if gone is not None:
+                    gone._address = None
+            return result
+
+    def _adopt(self, address, host, block_type):
+        if not address:
+            return address
+        block = Block(address, host, block_type)
+        stale = self.blocks.get(address)
+        if stale is not None:  # made and destroyed where this module could not see it
+            stale._address = None
+        self.blocks[address] = block
+        return block
 
     def _host(self):
         return self.caller or (self.registered and self.registered())
@@ -726,7 +981,8 @@ class _Library:
 
 class _Exports:
     """The library's exports as one Host calls them: one call at a time, its results and failures
-    going to that Host, and the blocks it creates and destroys counted as that Host's."""
+    going to that Host. scipy_create returns a Block of this Host; scipy_destroy, given the block
+    in any form, ends it for the Host that made it."""
 
     def __init__(self, library, host):
         self._library = library
@@ -734,26 +990,13 @@ class _Exports:
             setattr(self, name, self._bound(name, getattr(library.raw, name), host))
 
     def _bound(self, name, fn, host):
-        library = self._library
+        call = self._library.call
 
-        def call(*args):
-            with library.serving(host):
-                if library.in_call:
-                    raise RuntimeError("%s: called from the allocator or the error handler while the library is "
-                                       "running a call; it serves one call at a time" % name)
-                library.in_call = True
-                try:
-                    result = fn(*args)
-                finally:
-                    library.in_call = False
-                if name == "scipy_create" and result:
-                    host._handles.add(result)
-                elif name == "scipy_destroy" and args:
-                    host._handles.discard(args[0])
-                return result
+        def export(*args):
+            return call(host, name, fn, args)
 
-        call.__name__ = name
-        return call
+        export.__name__ = name
+        return export
 
     def __getattr__(self, name):
         return getattr(self._library.raw, name)
@@ -769,27 +1012,35 @@ class Host:
     nothing yet and must not be read). It returns a writable, C-contiguous numpy array of
     exactly rows * cols elements of the family's dtype (float64, complex128, int32, and uint8 or
     bool for booleans; any shape; a Fortran-ordered matrix is not C-contiguous), or None to
-    refuse. The library fills the array before the call returns and get, gen and proc hand it
-    back as a plain numpy array over the same memory, shaped as the result (an np.matrix comes
-    back as a 1-D array for a vector result).
+    refuse. The array is judged as the plain array it is: what a subclass reports of its own
+    size, dtype or flags is not asked. The library fills the array before the call returns and
+    get, gen and proc hand it back as a plain numpy array over the same memory, shaped as the
+    result (an np.matrix comes back as a 1-D array for a vector result).
 
     A refusal ends the process: the library reports its code 1 ("null pointer exception") to
     the error handler and aborts. An array of the wrong size, dtype or layout, anything other
     than an array, and an exception raised in the allocator are refused the same way, after
     the reason is printed to stderr: the library is never given a buffer it could write past.
 
+    create returns a Block, the block's handle. A Host accepts only the Blocks it created, and
+    each until it is destroyed (through destroy or host.lib.scipy_destroy, given the Block, its
+    address or a c_void_p of it); an int or any other object is no handle.
+
     Several Hosts may use one library in a process, each with its own allocator, handler and
     blocks, and several threads one Host: calls into a library go one at a time, and each
-    result goes to the Host and thread that made the call. A block handle is accepted only by
-    the Host that created it, until it is destroyed. host.lib holds the library's exports as
-    this Host calls them (raw records, no checks); host.lib.scipy_create and scipy_destroy count
-    the blocks like create and destroy.
+    result goes to the Host and thread that made the call. host.lib holds the library's exports
+    as this Host calls them (raw records, no value checks): they take a Block or an address,
+    scipy_create returns a Block of this Host and scipy_destroy ends the block it is given.
+
+    init=False loads the library without registering this Host's callbacks (to test how the
+    library behaves without them): its results then go through the callbacks another Host on
+    the library registered, and with none registered the library refuses every result with its
+    null-pointer report, which ends the process.
     """
 
     def __init__(self, path, allocator=None, handler=None, init=True):
         self._library = _Library.of(path)
         self._local = threading.local()  # the pending result, per thread
-        self._handles = set()
         self._custom_allocator = allocator
         self._error_handler = handler or report_error
         self._allocator, self._handler = self._library.allocator, self._library.handler
@@ -820,80 +1071,78 @@ class Host:
 
     def _allocate(self, y):
         """The buffer's address for request y, or None to refuse; the buffer becomes pending."""
-        if family(y.sci_type) is None:
-            raise ValueError("allocator: request of unknown %s" % _describe(y.sci_type))
+        code, rows, cols = y.sci_type, y.rows, y.cols
+        dtype = _CODE_DTYPE.get(code)
+        if dtype is None:
+            raise ValueError("allocator: request of unknown %s" % _describe(code))
         if self._custom_allocator is None:
-            buffer = np.zeros(y.rows * y.cols, dtype=_FAMILY_DTYPE[family(y.sci_type)])
+            buffer = np.zeros(rows * cols, dtype)
         else:
             buffer = self._custom_allocator(y)
             if buffer is None:
                 self._pending = None
                 return None
             buffer = _buffer_for(y, buffer)
-        self._pending = Allocation(y.rows, y.cols, y.sci_type, y.p_var, buffer)
-        return buffer.ctypes.data
+        self._local.pending = Allocation(rows, cols, code, y.p_var, buffer)
+        return _address(buffer)
 
     def take(self):
         """This thread's last result's Allocation, which the host then lets go of (None if none is held)."""
-        a, self._pending = self._pending, None
+        local = self._local
+        a = getattr(local, "pending", None)
+        local.pending = None
         return a
 
     def _result(self):
         a = self.take()
-        if a.sci_type in (VAR_DOUBLE, VAR_COMPLEX, VAR_INT, VAR_BOOL):
+        code = a.sci_type
+        if code in _SCALAR_CODES:
             v = a.buffer[0].item()
-            return bool(v) if a.sci_type == VAR_BOOL else v
-        out = a.buffer.reshape(a.rows, a.cols) if a.sci_type in (VAR_MAT, VAR_CMAT, VAR_IMAT, VAR_BMAT) else a.buffer
-        return out.view(np.bool_) if family(a.sci_type) == VAR_BOOL else out
-
-    def _serving(self):
-        return self._library.serving(self)
+            return bool(v) if code == VAR_BOOL else v
+        out = a.buffer.reshape(a.rows, a.cols) if code in _MATRIX_CODES else a.buffer
+        return out.view(np.bool_) if code in _BOOL_CODES else out
 
     def _block(self, h):
-        """h, if it is a block this Host created and has not destroyed: the library ends the
-        process on any other handle, and ctypes would wrap a wide int onto another block."""
-        if isinstance(h, bool) or not isinstance(h, numbers.Integral):
-            raise TypeError("h: expected a block handle (an int that create returned), got %s %s"
+        """h, if it is a Block this Host created and has not destroyed: the library ends the
+        process on any other handle, and may have given a destroyed block's address to a new one."""
+        if type(h) is not Block:
+            raise TypeError("h: expected a block handle (a Block that create returned), got %s %s"
                             % (type(h).__name__, _short.repr(h)))
-        if h not in self._handles:
-            raise ValueError("h: %s is not a block of this Host: create did not return it here, or it was destroyed"
-                             % _short.repr(int(h)))
-        return int(h)
+        if h._host is not self:
+            raise ValueError("h: %r is not a block of this Host: another Host created it" % h)
+        if h._address is None:
+            raise ValueError("h: %r is not a block of this Host: it was destroyed" % h)
+        return h
 
     def create(self, block_type):
         return self.lib.scipy_create(c_int(block_type, "block_type"))
 
     def destroy(self, h):
-        with self._serving():
-            self.lib.scipy_destroy(self._block(h))
+        self.lib.scipy_destroy(self._block(h))
 
     def exec(self, h, command):
         command = c_int(command, "command")
-        with self._serving():
-            self.lib.scipy_exec(self._block(h), command)
+        self.lib.scipy_exec(self._block(h), command)
 
     def set(self, h, param, value, code=None):
         param = c_int(param, "param")
-        var, keep = record(value, code)
-        with self._serving():
-            self.lib.scipy_set(self._block(h), param, ctypes.byref(var))
-        del keep
+        arr, code = _value(value, code, "value")
+        h = self._block(h)
+        self.lib.scipy_set(h, param, ctypes.byref(PyVar(*_fields(arr, code), code, None)))
 
     def get(self, h, param):
         param = c_int(param, "param")
-        with self._serving():
-            self.lib.scipy_get(self._block(h), param)
-            return self._result()
+        self.lib.scipy_get(self._block(h), param)
+        return self._result()
 
     def gen(self, h, ce):
-        var, keep = clock_record(ce)
-        with self._serving():
-            self.lib.scipy_gen(self._block(h), ctypes.byref(var))
-            return self._result()
+        arr, code = _clock(ce, "ce")
+        self.lib.scipy_gen(self._block(h), ctypes.byref(PyVar(*_fields(arr, code), code, None)))
+        return self._result()
 
     def proc(self, h, ce, x, code=None):
-        ce_var, ce_keep = clock_record(ce)
-        x_var, x_keep = record(x, code, "x")
-        with self._serving():
-            self.lib.scipy_proc(self._block(h), ctypes.byref(ce_var), ctypes.byref(x_var))
-            return self._result()
+        c_arr, c_code = _clock(ce, "ce")
+        x_arr, x_code = _value(x, code, "x")
+        self.lib.scipy_proc(self._block(h), ctypes.byref(PyVar(*_fields(c_arr, c_code), c_code, None)),
+                            ctypes.byref(PyVar(*_fields(x_arr, x_code), x_code, None)))
+        return self._result()

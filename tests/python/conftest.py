@@ -131,7 +131,7 @@ def child(capi):
 def blocks(capi):
     """Block types the tests rely on that this build can create (probed in children: a refused create is fatal)."""
     available = set()
-    for code in (SCI_BLOCK_FIR, SCI_BLOCK_FIR_X, SCI_BLOCK_COUNTER, SCI_BLOCK_QAM_MOD, SCI_BLOCK_IQ2AP):
+    for code in (SCI_BLOCK_FIR, SCI_BLOCK_FIR_X, SCI_BLOCK_COUNTER, SCI_BLOCK_QAM_MOD, SCI_BLOCK_IQ2AP, SCI_BLOCK_INT2BIN):
         c = run_child(capi, f"Host(LIB).create({code})")
         if c.returncode == 0:
             available.add(code)

@@ -1,10 +1,15 @@
-"""The host module users copy: what it refuses before a call, what it sends unchanged, handles,
-several Hosts and threads, the custom allocator, and its names of the codes."""
+"""The Python host module: what it refuses before a call, what it sends (exactly what it
+checked, read once), handles, several Hosts and threads, the custom allocator, and its names of
+the codes."""
 
+import ctypes
+import mmap
 import os
 import re
+import sys
 import textwrap
 import threading
+import time
 from fractions import Fraction
 
 import numpy as np
@@ -13,18 +18,22 @@ import tandrel_host
 from tandrel_host import (
     SCI_BLOCK_COUNTER,
     SCI_BLOCK_FIR,
+    SCI_BLOCK_INT2BIN,
     SCI_BLOCK_IQ2AP,
     SCI_OUTPUT,
     SCI_PARAM_N,
     SCI_RESET,
     SCI_STATE,
+    SCI_SYMBOL_SIZE,
     SCI_TAPS,
     SCI_TYPE,
     VAR_BMAT,
     VAR_BOOL,
     VAR_BVEC,
+    VAR_CMAT,
     VAR_CVEC,
     VAR_DOUBLE,
+    VAR_IMAT,
     VAR_INT,
     VAR_IVEC,
     VAR_VEC,
@@ -90,6 +99,51 @@ class ArrayOf:
         return self.a
 
 
+class Unreadable:
+    """An object whose __array__ fails."""
+
+    def __array__(self, dtype=None):
+        raise RuntimeError("no data")
+
+
+class LyingInt(int):
+    """An int that reports another number to whoever asks through __index__ or __int__."""
+
+    def __index__(self):
+        return 99
+
+    def __int__(self):
+        return 98
+
+
+class LyingFloat(float):
+    def __float__(self):
+        return 0.25
+
+
+class Changing(list):
+    """A list whose first iteration gives other elements than it holds (and than later reads give)."""
+
+    def __init__(self, first, held):
+        super().__init__(held)
+        self.first = first
+
+    def __iter__(self):
+        first, self.first = self.first, None
+        return iter(first) if first is not None else list.__iter__(self)
+
+
+class MisstatedLength(list):
+    """A list whose len() is not the number of elements it gives."""
+
+    def __init__(self, items, length):
+        super().__init__(items)
+        self.length = length
+
+    def __len__(self):
+        return self.length
+
+
 # (id, call on host with the FIR f and the counter c, exception, fragment of its message)
 REFUSED = [
     # integers that a 32-bit element would wrap
@@ -135,6 +189,17 @@ REFUSED = [
      "x: 2147483648 elements; at most 2147483647"),
     ("parts_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, [np.broadcast_to(0.0, (2**30,))] * 2), ValueError,
      "value: 2147483648 elements; at most 2147483647"),
+    # a sequence's length is known before its elements are walked
+    ("range_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, range(2**31)), ValueError,
+     "value: 2147483648 elements; at most 2147483647 fit a record"),
+    ("rows_of_ranges_past_int32", lambda h, f, c: h.proc(f, [1], [range(2**30)] * 3), ValueError,
+     "x: 3221225472 elements; at most 2147483647"),
+    ("row_past_int32_after_short_ones", lambda h, f, c: h.set(f, SCI_TAPS, [[1.0], range(2**31)]), ValueError,
+     "value: 2147483649 elements; at most 2147483647"),
+    ("len_below_elements", lambda h, f, c: h.set(f, SCI_TAPS, MisstatedLength([1.0, 2.0, 3.0], 2)), ValueError,
+     "value: MisstatedLength gave more elements where its len() is 2; expected a sequence that keeps its length"),
+    ("len_above_elements", lambda h, f, c: h.set(f, SCI_TAPS, [[1.0, 2.0], MisstatedLength([1.0], 2)]), ValueError,
+     "value: MisstatedLength at index 1 gave 1 elements where its len() is 2"),
     ("ce_past_int32", lambda h, f, c: h.gen(c, np.broadcast_to(True, (2**30, 2))), ValueError,
      "ce: 1073741824 x 2 = 2147483648 elements"),
     # an integer a double would round
@@ -221,6 +286,14 @@ REFUSED = [
      "value: expected a number or an array of numbers (bool, int, float or complex), got timedelta64"),
     ("ragged_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, [2.0, 3.0]]), ValueError,
      "is not a rectangular array of numbers"),
+    # a plain buffer's bytes are no numbers, whatever its type
+    ("mmap", lambda h, f, c: h.set(c, SCI_PARAM_N, mmap.mmap(-1, 8)), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got mmap"),
+    # what the value's own code raises names the argument
+    ("array_method_raises", lambda h, f, c: h.set(f, SCI_TAPS, Unreadable()), TypeError,
+     "value: reading it as an array raised RuntimeError: no data"),
+    ("array_method_raises_in_list", lambda h, f, c: h.proc(f, [1, 1], [[1.0], Unreadable()]), TypeError,
+     "x: reading it as an array at index 1 raised RuntimeError: no data"),
     # C ints that ctypes would wrap, and arguments that are no integers
     ("block_type_wraps", lambda h, f, c: h.create(2**32 + SCI_BLOCK_FIR), ValueError,
      "block_type: 4294967297 does not fit a 32-bit C int"),
@@ -234,6 +307,12 @@ REFUSED = [
     ("code_wraps", lambda h, f, c: h.set(f, SCI_TAPS, [5.0], code=2**32 + VAR_VEC), ValueError,
      "code: 4294967301 does not fit"),
     ("code_float", lambda h, f, c: h.proc(f, [1], [5.0], code=5.0), TypeError, "code: expected an integer"),
+    # a bool is no code, as it is no handle
+    ("block_type_true", lambda h, f, c: h.create(True), TypeError, "block_type: expected an integer, got bool True"),
+    ("param_true", lambda h, f, c: h.get(f, True), TypeError, "param: expected an integer, got bool True"),
+    ("command_numpy_bool", lambda h, f, c: h.exec(f, np.bool_(True)), TypeError,
+     "command: expected an integer, got bool_ True"),
+    ("code_false", lambda h, f, c: h.set(f, SCI_TAPS, [5.0], code=False), TypeError, "code: expected an integer"),
 ]
 
 
@@ -293,6 +372,23 @@ SENT = [
     ("cols_at_int32_max", np.zeros((0, 2**31 - 1)), None, 6, 0, 2**31 - 1, np.zeros(0)),
     ("code_at_int32_max", [1.0], 2**31 - 1, 2**31 - 1, 1, 1, np.array([1.0])),
     ("code_at_int32_min", [1.0], -(2**31), -(2**31), 1, 1, np.array([1.0])),
+    # a subclass of a number counts as the number it holds, whatever it reports through __index__ or __float__
+    ("int_subclass", LyingInt(7), None, VAR_INT, 1, 1, np.array([7], np.int32)),
+    ("int_subclass_in_list", [LyingInt(7), 2], None, VAR_IVEC, 2, 1, np.array([7, 2], np.int32)),
+    ("float_subclass_in_list", [LyingFloat(0.5), 1.0], None, VAR_VEC, 2, 1, np.array([0.5, 1.0])),
+    ("int_subclass_code", [1.0], LyingInt(VAR_VEC), VAR_VEC, 1, 1, np.array([1.0])),
+    # read once: what the first iteration gave is what was checked and is what goes
+    ("list_changing_on_second_read", Changing([0.5, 0.25], [np.longdouble("0.1"), Fraction(1, 3)]), None, VAR_VEC,
+     2, 1, np.array([0.5, 0.25])),
+    # an empty array keeps its kind among the rows
+    ("empty_complex_array_in_list", [np.zeros(0, complex)], None, VAR_CMAT, 1, 0, np.zeros(0, complex)),
+    ("empty_int_arrays_in_list", [np.zeros(0, np.int64), np.zeros(0, np.int64)], None, VAR_IMAT, 2, 0,
+     np.zeros(0, np.int32)),
+    ("empty_bool_array_in_list", [np.zeros(0, bool)], None, VAR_BMAT, 1, 0, np.zeros(0, np.uint8)),
+    # exact arrays of a record's own type, and short plain lists, go as they are
+    ("own_bool_array", np.array([True, False]), None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
+    ("own_int32_matrix", np.array([[1, -2]], np.int32), None, VAR_IMAT, 1, 2, np.array([1, -2], np.int32)),
+    ("complex_list", [1j, 2 + 0j], None, VAR_CVEC, 2, 1, np.array([1j, 2], np.complex128)),
 ]
 
 
@@ -300,7 +396,7 @@ SENT = [
 def test_accepted_value_is_sent_unchanged(name, value, code, sci_type, rows, cols, elements):
     var, arr = record(value, code)
     assert (var.sci_type, var.rows, var.cols) == (sci_type, rows, cols)
-    assert arr.dtype == elements.dtype
+    assert arr.dtype == elements.dtype or (arr.dtype == np.bool_ and elements.dtype == np.uint8)
     assert arr.tobytes() == elements.tobytes()
     assert var.data == (arr.ctypes.data if arr.size else None)
 
@@ -340,10 +436,15 @@ def fir_and_gone(host, need):
 
 # (id, handle made from the FIR f and the destroyed handle gone, exception, fragment)
 BAD_HANDLES = [
-    ("wrapped_past_64_bits", lambda f, gone: f + 2**64, ValueError, "is not a block of this Host"),
-    ("destroyed", lambda f, gone: gone, ValueError, "is not a block of this Host"),
-    ("none", lambda f, gone: None, TypeError, "h: expected a block handle (an int that create returned), got NoneType"),
-    ("float", lambda f, gone: float(f), TypeError, "got float"),
+    ("address", lambda f, gone: f.address, TypeError,
+     "h: expected a block handle (a Block that create returned), got int"),
+    ("wrapped_past_64_bits", lambda f, gone: f.address + 2**64, TypeError, "got int"),
+    ("int_subclass", lambda f, gone: LyingInt(f.address), TypeError, "got LyingInt"),
+    ("c_void_p", lambda f, gone: ctypes.c_void_p(f.address), TypeError, "got c_void_p"),
+    ("destroyed", lambda f, gone: gone, ValueError, "is not a block of this Host: it was destroyed"),
+    ("none", lambda f, gone: None, TypeError, "h: expected a block handle (a Block that create returned), got NoneType"),
+    ("float", lambda f, gone: float(f.address), TypeError, "got float"),
+    ("true", lambda f, gone: True, TypeError, "got bool"),
 ]
 USES = [
     lambda h, b: h.get(b, SCI_TAPS),
@@ -372,6 +473,84 @@ def test_handle_not_of_this_host_is_refused_by_every_call(host, fir_and_gone, na
     assert (host.get(f, SCI_TAPS).tolist(), host.get(f, SCI_STATE).tolist(), host.get(f, SCI_OUTPUT)) == before
 
 
+def test_kept_handle_is_refused_when_a_new_block_takes_its_address(host, need):
+    need(SCI_BLOCK_FIR)
+    for _ in range(50):
+        kept = host.create(SCI_BLOCK_FIR)
+        address = kept.address
+        host.destroy(kept)
+        new = host.create(SCI_BLOCK_FIR)
+        if new.address == address:
+            break
+        host.destroy(new)
+    assert new.address == address, "the library never gave a new block a destroyed one's address"
+    host.set(new, SCI_TAPS, [5.0])
+    for use in USES:
+        with pytest.raises(ValueError, match="is not a block of this Host: it was destroyed"):
+            use(host, kept)
+    with pytest.raises(ValueError, match="it was destroyed"):
+        host.lib.scipy_exec(kept, SCI_RESET)
+    assert host.get(new, SCI_TAPS).tolist() == [5.0]
+    host.destroy(new)
+
+
+@pytest.mark.parametrize("form", ["block", "address", "c_void_p"])
+def test_raw_destroy_ends_the_block_for_its_host_in_any_form(host, need, form):
+    need(SCI_BLOCK_FIR)
+    b = host.create(SCI_BLOCK_FIR)
+    host.lib.scipy_destroy({"block": b, "address": b.address, "c_void_p": ctypes.c_void_p(b.address)}[form])
+    assert not b.alive and b.address is None
+    with pytest.raises(ValueError, match="it was destroyed"):
+        host.get(b, SCI_TYPE)
+
+
+def test_codes_are_sent_as_the_int_they_are(host, need):
+    need(SCI_BLOCK_FIR)
+    b = host.create(LyingInt(SCI_BLOCK_FIR))
+    assert host.get(b, LyingInt(SCI_TYPE)) == SCI_BLOCK_FIR
+    host.set(b, LyingInt(SCI_TAPS), [2.0, 1.0], code=LyingInt(VAR_VEC))
+    assert host.get(b, SCI_TAPS).tolist() == [2.0, 1.0]
+    host.destroy(b)
+
+
+def test_array_written_by_another_thread_during_the_call_sends_what_was_checked(host, need):
+    # the element flips between a valid 5 and 2**32 + 7, which an int32 would wrap to 7
+    need(SCI_BLOCK_INT2BIN)
+    b = host.create(SCI_BLOCK_INT2BIN)
+    host.set(b, SCI_SYMBOL_SIZE, 3)
+    value = np.array([5], np.int64)
+    done = threading.Event()
+
+    def flip():
+        while not done.is_set():
+            value[0] = 2**32 + 7
+            value[0] = 5
+
+    sent = {"5": 0, "refused": 0, "other": []}
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # threads take turns inside the call as often as they can
+    writer = threading.Thread(target=flip)
+    writer.start()
+    try:
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            try:
+                bits = host.proc(b, [1], value).tolist()
+            except ValueError:
+                sent["refused"] += 1
+                continue
+            if bits == [[True, False, True]]:
+                sent["5"] += 1
+            else:
+                sent["other"].append(bits)
+    finally:
+        done.set()
+        writer.join()
+        sys.setswitchinterval(interval)
+    assert sent["other"] == [] and sent["5"] > 0, sent
+    host.destroy(b)
+
+
 def test_two_hosts_in_one_process_each_get_their_own_results(capi, need):
     need(SCI_BLOCK_FIR)
     requests = {"a": [], "b": []}
@@ -393,7 +572,7 @@ def test_two_hosts_in_one_process_each_get_their_own_results(capi, need):
         assert a.proc(fa, [1, 1], [1.0, 5.0]).tolist() == [2.0, 10.0]
         assert b.get(fb, SCI_TAPS).tolist() == [3.0, 1.0]
     assert requests == {"a": [(2, 1, VAR_VEC)] * 3, "b": [(2, 1, VAR_VEC)] * 3}
-    with pytest.raises(ValueError, match="h: %d is not a block of this Host" % fa):
+    with pytest.raises(ValueError, match="is not a block of this Host: another Host created it"):
         b.destroy(fa)
     a.destroy(fa)
     b.destroy(fb)
@@ -521,6 +700,10 @@ BAD_BUFFERS = [
     ("a_list", "[0.0] * 4", "returned list"),
     ("raises", "1 / 0", "ZeroDivisionError"),
     ("fortran_order", "np.zeros((2, 2), order='F')", "read-only or non-contiguous"),
+    # judged by what it is, not by what a subclass says of itself
+    ("says_it_has_4_elements", "guard[:1].view(SaysFour)", "ValueError: allocator: returned 1 elements"),
+    ("says_it_holds_doubles", "guard.view(np.float32)[:4].view(SaysDoubles)", "TypeError: allocator: returned float32"),
+    ("says_immutable_bytes_are_writable", "np.frombuffer(bytes(32)).view(SaysWritable)", "read-only or non-contiguous"),
     # the library is in the middle of the call that asked
     ("calls_the_library", "host.get(h, SCI_TYPE)", "RuntimeError: scipy_get: called from the allocator"),
 ]
@@ -539,6 +722,18 @@ def test_unusable_allocator_buffer_is_refused_and_never_written(child, need, nam
             def readonly(a):
                 a.flags.writeable = False
                 return a
+
+            class SaysFour(np.ndarray):
+                size = property(lambda self: 4)
+
+            class SaysDoubles(np.ndarray):
+                dtype = property(lambda self: np.dtype(np.float64))
+
+            class Writable:
+                c_contiguous = writeable = True
+
+            class SaysWritable(np.ndarray):
+                flags = property(lambda self: Writable())
 
             def handler(text, info, err):
                 report_error(text, info, err)

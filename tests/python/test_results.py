@@ -143,6 +143,7 @@ def test_create_and_destroy_print_the_handle_at_full_width(host, need, capfd):
     libc.fflush(None)
     capfd.readouterr()
     h = host.create(SCI_BLOCK_FIR)
+    address = h.address
     host.destroy(h)
     libc.fflush(None)
     out = capfd.readouterr().out
@@ -151,7 +152,7 @@ def test_create_and_destroy_print_the_handle_at_full_width(host, need, capfd):
         "sci_type = 1 p_sci = 0x%X \r\n"
         "[scipy_create] +++++++++++++++++++++ \r\n"
         "[scipy_destroy] ..................... \r\n"
-        "[scipy_destroy] +++++++++++++++++++++ \r\n" % h
+        "[scipy_destroy] +++++++++++++++++++++ \r\n" % address
     )
 
 
