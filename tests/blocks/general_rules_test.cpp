@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -137,20 +138,23 @@ TEST_P(GeneralRule, OneXAndOneResultRowPerClockEnableRow) {
   }
 }
 
+// The elements of x a block does not read: those of rows without an input clock. The
+// sample-rate converters' rows are [sample, t]: the t of a row is read on its output clock.
+chooser unread(const runnable& r, const std::vector<clock_row>& rows) {
+  const bool t_column = r.type == SCI_BLOCK_SRC || r.type == SCI_BLOCK_SRC_X;
+  return [t_column, &rows](int i, int j) { return t_column && j == 1 ? !rows[i].out : !rows[i].in; };
+}
+
 // x on a row without an input clock is present but unused: other values there change nothing.
-// The sample-rate converters' rows are [sample, t]: the t of a row is read on its output clock.
 class ProcessingRule : public GeneralRule {};
 
 TEST_P(ProcessingRule, XWithoutAnInputClockIsNotRead) {
   const runnable& r = GetParam();
-  const bool t_column = r.type == SCI_BLOCK_SRC || r.type == SCI_BLOCK_SRC_X;
   const int n = 24;
   const host_value ce = clocks(r, n, 7);
   const std::vector<clock_row> rows = clock_rows(r, ce);
   const host_value x = r.input(n, 8);
-  const host_value other = pick_rows(x, r.input(n, 9), 0, n, [&](int i, int j) {
-    return t_column && j == 1 ? !rows[i].out : !rows[i].in;
-  });
+  const host_value other = pick_rows(x, r.input(n, 9), 0, n, unread(r, rows));
   block a(r.type), b(r.type);
   r.setup(a);
   r.setup(b);
@@ -226,6 +230,21 @@ TEST_P(GeneralRule, ChunkedStreamEqualsOneCall) {
 // A value's elements row by row.
 flat_value elements_of(const host_value& v) { return flatten(*as_value(v)); }
 
+// What one call on a freshly set-up block shows: the report, or the result and the probes.
+std::string outcome_of(const runnable& r, const host_value& ce, const host_value& x) {
+  block b(r.type);
+  r.setup(b);
+  std::unique_ptr<SCI::sci_var> y;
+  std::ostringstream o;
+  const report rep = call(b, r, ce, x, &y);
+  o << "flag " << rep.flag;
+  if (rep.flag != 0) o << ", info " << rep.info << ", \"" << rep.text << "\"";
+  // The noise blocks share one generator: equal in kind and shape only.
+  else if (r.random) o << ", type " << y->get_type() << ", " << y->get_rows() << "x" << y->get_cols();
+  else o << ", " << seen(*y) << " " << ::testing::PrintToString(rows_of(seen(*y))) << "; " << ::testing::PrintToString(state(b, r));
+  return o.str();
+}
+
 // Elements m, each mapped by f, as a value of the given code: a vector of all elements in row
 // order, or a rows x cols matrix of them.
 host_value value_of(int code, const flat_value& m, int rows, int cols,
@@ -246,19 +265,7 @@ TEST_P(GeneralRule, ClockEnableAndXReadAsValueKindsSays) {
   const runnable& r = GetParam();
   const int n = 12;
   const host_value ce = clocks(r, n, 5), x = r.input(n, 6);
-  auto outcome = [&](const host_value& c, const host_value& v) {
-    block b(r.type);
-    r.setup(b);
-    std::unique_ptr<SCI::sci_var> y;
-    std::ostringstream o;
-    const report rep = call(b, r, c, v, &y);
-    o << "flag " << rep.flag;
-    if (rep.flag != 0) o << ", info " << rep.info << ", \"" << rep.text << "\"";
-    // The noise blocks share one generator: equal in kind and shape only.
-    else if (r.random) o << ", type " << y->get_type() << ", " << y->get_rows() << "x" << y->get_cols();
-    else o << ", " << seen(*y) << " " << ::testing::PrintToString(rows_of(seen(*y))) << "; " << ::testing::PrintToString(state(b, r));
-    return o.str();
-  };
+  auto outcome = [&](const host_value& c, const host_value& v) { return outcome_of(r, c, v); };
   const std::string expected = outcome(ce, x);
   const char* const crash = r.op == stream_op::gen ? "sci_if_gen::sci_gen(p_sci_base, p_sci_var_ce) CRASHED !!!" : kProcCrash;
 
@@ -330,14 +337,125 @@ TEST_P(GeneralRule, ClockEnableAndXReadAsValueKindsSays) {
   }
 }
 
-std::string name_of(const ::testing::TestParamInfo<runnable>& info) { return info.param.name; }
-
 std::vector<runnable> processing_types() {
   std::vector<runnable> p;
   for (const runnable& r : runnable_types())
     if (r.op == stream_op::proc) p.push_back(r);
   return p;
 }
+
+// The blocks that read x as bits convert all of it before they look at the clock: a bit that
+// is not 0 or 1 refuses the call even on a row without an input clock, and nothing changes.
+// Every other processing block leaves such a row unread. The set is found over every type.
+TEST(GeneralRuleException, OnlyTheBitBlocksRefuseABadBitOnARowWithoutAnInputClock) {
+  const std::set<std::string> bit_blocks = {"lsr", "bert", "bin2int", "binbuff_proc"};
+  std::set<std::string> refusing;
+  for (const runnable& r : processing_types()) {
+    SCOPED_TRACE(r.name);
+    const int n = 24;
+    const host_value ce = clocks(r, n, 11), x = r.input(n, 12);
+    const std::vector<clock_row> rows = clock_rows(r, ce);
+    int unread_rows = 0;
+    for (const clock_row& c : rows) unread_rows += !c.in;
+    ASSERT_GT(unread_rows, 0);
+    const int code = host_value(x).record()->sci_type, family = code & ~3, shape = code % 4;
+    const flat_value m = elements_of(x);
+    // A bit 2 as an integer and as a real; other kinds carry a 2 of their own.
+    std::vector<int> families = {family};
+    if (family == VAR_BOOL) families = {VAR_INT, VAR_DOUBLE};
+    const std::string expected = outcome_of(r, ce, x);
+    int verdicts = 0;
+    for (int f : families) {
+      const host_value as_f = value_of(f + shape, m, m.rows, m.cols);
+      const host_value all_twos = value_of(f + shape, m, m.rows, m.cols, [](std::complex<double>) { return 2.0; });
+      const host_value twos = pick_rows(as_f, all_twos, 0, n, unread(r, rows));
+      block b(r.type), twin(r.type);
+      r.setup(b);
+      r.setup(twin);
+      const report rep = call(b, r, ce, twos, nullptr);
+      if (rep.flag == 0) {
+        EXPECT_EQ(outcome_of(r, ce, twos), expected) << "family " << f;
+        continue;
+      }
+      ++verdicts;
+      refusing.insert(r.name);
+      EXPECT_EQ(rep.flag, -1) << "family " << f;
+      EXPECT_EQ(rep.info, -1) << "family " << f;
+      EXPECT_EQ(rep.text, kProcCrash) << "family " << f;
+      EXPECT_EQ(state(b, r), state(twin, r)) << "family " << f;
+    }
+    EXPECT_TRUE(verdicts == 0 || verdicts == static_cast<int>(families.size())) << "an integer 2 and a real 2.0 differ";
+  }
+  EXPECT_EQ(refusing, bit_blocks);
+}
+
+// Before an order is set casdec_x has no cells and holds nothing: every row, disabled or not,
+// is the new input beside its clock enable, and nothing is kept from one call to the next.
+TEST(GeneralRuleException, CasdecWithoutAnOrderReturnsEachInputBesideItsClock) {
+  block d(SCI_BLOCK_CASDEC_X);
+  struct chunk {
+    itpp::bvec ce;
+    itpp::cvec x;
+  };
+  const std::vector<chunk> chunks = {{itpp::bvec("1 0"), itpp::cvec("1+1i 2+2i")},
+                                     {random_bits(9, 21), random_cvec(9, 22)},
+                                     {itpp::bvec("0 0 1"), random_cvec(3, 23)}};
+  for (const chunk& c : chunks) {
+    ASSERT_GT(c.ce.size() - itpp::sum(itpp::to_ivec(c.ce)), 0) << "a disabled row shows the fault";
+    itpp::cmat rows(c.ce.size(), 2);
+    for (int i = 0; i < c.ce.size(); ++i) {
+      rows(i, 0) = c.x(i);
+      rows(i, 1) = c.ce(i) == itpp::bin(1) ? 1.0 : 0.0;
+    }
+    std::unique_ptr<SCI::sci_var> y;
+    report rep{};
+    capture_stdout([&] { rep = d.try_proc(c.ce, c.x, &y); });
+    ASSERT_EQ(rep.flag, 0) << rep.text;
+    EXPECT_EQ(seen(*y), seen(*as_value(rows))) << c.ce;
+  }
+}
+
+// Rows without columns are no rows: an empty matrix is 0 x 0, so two blocks return none for a
+// chunk of clocks. cofdm_sel has no selection yet; cofdm_map after an NFFT of 0 holds a row of
+// no carriers, which its disabled clocks repeat (an enabled clock is refused there).
+TEST(GeneralRuleException, RowsWithoutColumnsComeBackAsNoRows) {
+  const auto nothing = [](block&) {};
+  const auto no_carriers = [](block& b) { b.set(SCI_COFDM_NFFT, 0); };
+  const itpp::cmat carriers = itpp::zeros_c(3, 256);
+  const itpp::imat symbols = itpp::zeros_i(3, 256);
+  struct form {
+    std::string what;
+    int type;
+    std::function<void(block&)> setup;
+    itpp::bvec ce;
+    host_value x;
+    bool refused;
+  };
+  const std::vector<form> forms = {
+      {"cofdm_sel without a selection, clocks enabled", SCI_BLOCK_COFDM_SEL, nothing, itpp::bvec("1 1 1"), carriers, false},
+      {"cofdm_sel without a selection, clocks mixed", SCI_BLOCK_COFDM_SEL, nothing, itpp::bvec("0 1 0"), carriers, false},
+      {"cofdm_map at NFFT 0, clocks disabled", SCI_BLOCK_COFDM_MAP, no_carriers, itpp::bvec("0 0 0"), symbols, false},
+      {"cofdm_map at NFFT 0, a clock enabled", SCI_BLOCK_COFDM_MAP, no_carriers, itpp::bvec("0 1 0"), symbols, true},
+  };
+  for (const form& f : forms) {
+    block b(f.type);
+    f.setup(b);
+    std::unique_ptr<SCI::sci_var> y;
+    report rep{};
+    capture_stdout([&] { rep = b.try_proc(f.ce, f.x, &y); });
+    if (f.refused) {
+      EXPECT_EQ(rep.flag, -1) << f.what;
+      EXPECT_EQ(rep.text, kProcCrash) << f.what;
+      continue;
+    }
+    ASSERT_EQ(rep.flag, 0) << f.what << ": " << rep.text;
+    EXPECT_EQ(y->get_type(), VAR_CMAT) << f.what;
+    EXPECT_EQ(y->get_rows(), 0) << f.what;
+    EXPECT_EQ(y->get_cols(), 0) << f.what;
+  }
+}
+
+std::string name_of(const ::testing::TestParamInfo<runnable>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, GeneralRule, ::testing::ValuesIn(runnable_types()), name_of);
 INSTANTIATE_TEST_SUITE_P(AllTypes, ProcessingRule, ::testing::ValuesIn(processing_types()), name_of);

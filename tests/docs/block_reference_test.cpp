@@ -79,6 +79,13 @@ struct section {
   std::vector<std::string> faults;  // malformed rows
 };
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  return lines;
+}
+
 // The body rows of the first table after the line at index from, up to the next heading.
 std::vector<std::vector<std::string>> table_after(const std::vector<std::string>& lines, std::size_t from) {
   std::vector<std::vector<std::string>> rows;
@@ -93,9 +100,7 @@ std::vector<std::vector<std::string>> table_after(const std::vector<std::string>
 }
 
 std::map<int, section> parse_reference(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  const std::vector<std::string> lines = lines_of(text);
   const std::regex heading(R"(^## (\S+) \(type (\d+)\)\s*$)");
   std::map<int, section> out;
   section* cur = nullptr;
@@ -288,11 +293,51 @@ bool refused_as_unknown(const report& r, int flag, const char* ending) {
   return r.flag == flag && r.text.size() >= e.size() && r.text.compare(r.text.size() - e.size(), e.size(), e) == 0;
 }
 
-const std::map<int, section>& reference() {
+const std::string& reference_text() {
   // TANDREL_REFERENCE names another file to check, e.g. a draft of some sections.
   static const char* other = std::getenv("TANDREL_REFERENCE");
-  static const std::map<int, section> ref = parse_reference(read_file(other ? other : TANDREL_REFERENCE_PATH));
+  static const std::string text = read_file(other ? other : TANDREL_REFERENCE_PATH);
+  return text;
+}
+
+const std::map<int, section>& reference() {
+  static const std::map<int, section> ref = parse_reference(reference_text());
   return ref;
+}
+
+// The general text's table of blocks whose unknown-code texts or info differ from the
+// patterns "sci_<block>::set - unknown param" and the like: by block name and call.
+struct unknown_answer {
+  std::string text;
+  bool code_as_info = false;
+};
+std::map<std::pair<std::string, std::string>, unknown_answer> unknown_code_exceptions(const std::string& text,
+                                                                                      std::vector<std::string>& faults) {
+  const std::vector<std::string> lines = lines_of(text);
+  std::map<std::pair<std::string, std::string>, unknown_answer> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!starts_with(lines[i], "**Unknown codes.**")) continue;
+    for (const auto& r : table_after(lines, i)) {
+      std::string call = r.size() == 4 ? r[1] : "";
+      call.erase(std::remove(call.begin(), call.end(), '`'), call.end());
+      const bool quoted = r.size() == 4 && r[2].size() > 2 && r[2].front() == '"' && r[2].back() == '"';
+      if (!quoted || (call != "set" && call != "get" && call != "exec") || (r[3] != "0" && r[3] != "the code")) {
+        faults.push_back("unknown-code row: " + (r.empty() ? std::string() : r[0]));
+        continue;
+      }
+      out[{r[0], call}] = {r[2].substr(1, r[2].size() - 2), r[3] == "the code"};
+    }
+    return out;
+  }
+  faults.push_back("no **Unknown codes.** paragraph");
+  return out;
+}
+
+std::string collapse_spaces(const std::string& t) {
+  std::stringstream in(t);
+  std::string word, out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
 }
 
 const std::string& codes_header() {
@@ -417,6 +462,49 @@ TEST_P(ProbedBlock, CommandRowsAreTheCommandsTheBlockAccepts) {
                                                << (ok ? "accepts" : "refuses") << " it";
     if (row != doc().commands.end() && names.count(p.code)) {
       EXPECT_EQ(row->second, names.at(p.code)) << who() << " command " << p.code;
+    }
+  }
+}
+
+// Every code a section does not list for set, get or exec is refused with the general text's
+// pattern or the exception its table names, text and info alike; and the section quotes it.
+TEST_P(ProbedBlock, UnknownCodesAnswerAsTheGeneralTextSays) {
+  if (!reference().count(GetParam())) GTEST_SKIP() << "no section: OneSectionPerBlockType fails";
+  std::vector<std::string> faults;
+  const auto exceptions = unknown_code_exceptions(reference_text(), faults);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  for (const auto& [key, answer] : exceptions) {
+    const bool known = std::any_of(reference().begin(), reference().end(),
+                                   [&](const auto& t) { return t.second.name == key.first; });
+    EXPECT_TRUE(known) << "the unknown-code table names no block \"" << key.first << "\"";
+  }
+
+  const std::string quoted = collapse_spaces(doc().text);
+  struct call {
+    std::string op;
+    int flag, last;
+    std::function<bool(int)> listed;
+    std::function<report(block&, int)> run;
+  };
+  const std::vector<call> calls = {
+      {"set", 2, last_code, [&](int c) { return doc().params.count(c) && doc().params.at(c).set; },
+       [](block& b, int c) { return b.try_set(c, test_host::host_value(0.0)); }},
+      {"get", 2, last_code, [&](int c) { return doc().params.count(c) && doc().params.at(c).get; },
+       [](block& b, int c) { return b.try_get(c); }},
+      {"exec", 3, 5, [&](int c) { return doc().commands.count(c) > 0; }, [](block& b, int c) { return b.try_exec(c); }},
+  };
+  for (const call& c : calls) {
+    const auto e = exceptions.find({doc().name, c.op});
+    const unknown_answer expected =
+        e != exceptions.end() ? e->second
+                              : unknown_answer{"sci_" + doc().name + "::" + c.op + (c.op == "exec" ? " - unknown command" : " - unknown param")};
+    EXPECT_NE(quoted.find("\"" + expected.text + "\""), std::string::npos)
+        << who() << ": the section does not quote \"" << expected.text << "\"";
+    for (const probe& p : probe_codes(GetParam(), first_code, c.last, c.run)) {
+      if (c.listed(p.code)) continue;
+      EXPECT_EQ(p.r.flag, c.flag) << who() << " " << c.op << " " << p.code;
+      EXPECT_EQ(p.r.text, expected.text) << who() << " " << c.op << " " << p.code;
+      EXPECT_EQ(p.r.info, expected.code_as_info ? p.code : 0) << who() << " " << c.op << " " << p.code;
     }
   }
 }

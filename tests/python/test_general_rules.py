@@ -1,15 +1,18 @@
-"""The README's empty-chunk forms from Python, for every block type.
+"""The general rules of the block reference from Python, for every block type, and their exceptions.
 
 An empty chunk's clock enable is `[]` for a one-column block and a 0 x 2 boolean array for a
 two-column one (`[]` there ends the process); where a block reads x as a matrix, an empty x is an
 empty matrix too. A vector result comes back as a 1-D array of length 0, a matrix result as a
-0 x 0 array whatever its row width, so chunked matrix results are joined with care.
+0 x 0 array whatever its row width, so chunked matrix results are joined with care. A clock enable
+of reals or integers is refused by the raw exports. casdec_x without an order, cofdm_sel without a
+selection and a bad bit on lsr's unclocked row keep the rules their own way.
 """
 
 import numpy as np
 import pytest
 from tandrel_host import (
     SCI_BLOCK_CASDEC_X,
+    SCI_BLOCK_COFDM_SEL,
     SCI_BLOCK_IQ2AP,
     SCI_BLOCK_LFSR,
     SCI_BLOCK_NCO,
@@ -149,3 +152,46 @@ def test_chunked_matrix_results_join_once_the_empty_pieces_are_mended(host, name
     width = whole.shape[1]
     assert np.array_equal(np.vstack([p for p in pieces if p.size]), whole)
     assert np.array_equal(np.vstack([p.reshape(-1, width) for p in pieces]), whole)
+
+
+# Host sends a clock enable as booleans; through the raw exports a record of a real or an
+# integer code is refused by the export itself, before any block sees it, with code 3.
+RAW_CE = [(b, family) for b in BLOCKS for family in ("real", "integer")]
+
+
+@pytest.mark.parametrize("name,block,op,two_column,x,result,dtype,family",
+                         [b + (f,) for b, f in RAW_CE], ids=["%s-%s" % (b[0], f) for b, f in RAW_CE])
+def test_a_raw_clock_enable_of_reals_or_integers_is_refused(child, name, block, op, two_column, x, result, dtype, family):
+    code = {"real": 5, "integer": 17}[family] + (1 if two_column else 0)
+    ce = "np.ones((3, 2))" if two_column else "np.ones(3)"
+    if op == "gen":
+        call = "host.lib.scipy_gen(h, ctypes.byref(c))"
+    else:
+        call = "v, kv = record(np.zeros((3,) + %r, %r)); host.lib.scipy_proc(h, ctypes.byref(c), ctypes.byref(v))" % (
+            x[1:], np.dtype(x[0]).name)
+    c = child("host = Host(LIB); h = host.create(%d); c, kc = record(%s, %d)\n"
+              "ctypes.CDLL(None).fflush(None); print('CALL', flush=True)\n%s\n" % (block, ce, code, call))
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    assert c.handler_calls == [("[scipy_%s] ::not valid ce exception:: sci_type=" % op, code, 3)]
+    assert "sci_if_" not in c.stdout.split("CALL\n", 1)[1]  # the block was never called
+
+
+def test_casdec_x_without_an_order_returns_each_input_beside_its_clock(host):
+    d = host.create(SCI_BLOCK_CASDEC_X)
+    y = host.proc(d, [1, 0], [1 + 1j, 2 + 2j])
+    assert y.tolist() == [[1 + 1j, 1], [2 + 2j, 0]]
+
+
+def test_cofdm_sel_without_a_selection_returns_no_rows(host):
+    h = host.create(SCI_BLOCK_COFDM_SEL)
+    assert host.proc(h, [1, 1, 1], np.zeros((3, 256), complex)).shape == (0, 0)
+
+
+def test_lsr_refuses_a_bit_2_on_a_row_without_a_clock(child):
+    c = child(
+        "host = Host(LIB); d = host.create(SCI_BLOCK_LSR)\n"
+        "host.set(d, SCI_LENGTH, 2); host.set(d, SCI_SYMBOL_SIZE, 2)\n"
+        "host.proc(d, [1, 0, 1], np.array([[0, 0], [2, 0], [0, 0]]))\n"
+    )
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    assert c.handler_calls == [("sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!", -1, -1)]
