@@ -349,16 +349,26 @@ def _is_sequence(v):
     return isinstance(v, collections.abc.Sequence) and not isinstance(v, _NOT_NUMBERS)
 
 
+def _len(value, name, at):
+    try:
+        return _foreign(name, at, "len()", len, value)
+    except TypeError as e:
+        if isinstance(e.__cause__, OverflowError):  # range(2**64): more than any index counts
+            raise ValueError("%s: more elements than len() counts%s; at most %d fit a record"
+                             % (name, _where(at), INT32_MAX)) from None
+        raise
+
+
 def _length(value, name, at):
     """len(value), and an estimate of its elements from its first items: [range(2**30)] * 3 is
     refused by its lengths, before a single element is walked."""
-    n = _foreign(name, at, "len()", len, value)
+    n = _len(value, name, at)
     elements, first, depth = n, value, len(at)
     while elements and depth < 2:
         first = _foreign(name, at, "reading index 0 of it", operator.getitem, first, 0)
         if not _is_sequence(first):
             break
-        elements *= _foreign(name, at, "len()", len, first)
+        elements *= _len(first, name, at)
         depth += 1
     return n, elements
 

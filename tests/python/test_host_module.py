@@ -192,6 +192,8 @@ REFUSED = [
     # a sequence's length is known before its elements are walked
     ("range_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, range(2**31)), ValueError,
      "value: 2147483648 elements; at most 2147483647 fit a record"),
+    ("range_past_any_index", lambda h, f, c: h.set(f, SCI_TAPS, range(2**64)), ValueError,
+     "value: more elements than len() counts; at most 2147483647 fit a record"),
     ("rows_of_ranges_past_int32", lambda h, f, c: h.proc(f, [1], [range(2**30)] * 3), ValueError,
      "x: 3221225472 elements; at most 2147483647"),
     ("row_past_int32_after_short_ones", lambda h, f, c: h.set(f, SCI_TAPS, [[1.0], range(2**31)]), ValueError,
