@@ -36,9 +36,11 @@ from tandrel_host import (
     VAR_IMAT,
     VAR_INT,
     VAR_IVEC,
+    VAR_MAT,
     VAR_VEC,
     Host,
     clock,
+    clock_record,
     find_library,
     record,
 )
@@ -401,6 +403,34 @@ def test_accepted_value_is_sent_unchanged(name, value, code, sci_type, rows, col
     assert arr.dtype == elements.dtype or (arr.dtype == np.bool_ and elements.dtype == np.uint8)
     assert arr.tobytes() == elements.tobytes()
     assert var.data == (arr.ctypes.data if arr.size else None)
+
+
+@pytest.mark.parametrize(
+    "make,code,shared",
+    [
+        (lambda: np.arange(3.0), None, True),
+        (lambda: np.ones((2, 2), np.int32), None, True),
+        (lambda: np.ones(2, bool), None, True),
+        (lambda: np.ones(2, complex), VAR_CVEC, True),
+        # anything else is copied before it is checked, and the copy is what goes
+        (lambda: np.arange(6.0)[::2], None, False),
+        (lambda: np.arange(3), None, False),  # int64: its elements are checked, then narrowed
+        (lambda: np.ma.array([1.0, 2.0]), None, False),
+        (lambda: np.ones(2), VAR_MAT, False),
+        (lambda: np.ones(1), VAR_DOUBLE, False),
+    ],
+)
+def test_own_type_arrays_go_as_they_are_and_other_values_as_a_private_copy(make, code, shared):
+    value = make()
+    var, arr = record(value, code)
+    assert np.shares_memory(arr, value) == shared
+    assert (var.data == np.ma.getdata(value).ctypes.data) == shared
+
+
+def test_own_type_clock_enable_goes_as_it_is():
+    ce = np.array([True, False])
+    var, arr = clock_record(ce)
+    assert var.data == ce.ctypes.data and (var.rows, var.cols, var.sci_type) == (2, 1, VAR_BVEC)
 
 
 @pytest.mark.parametrize(
