@@ -442,6 +442,8 @@ def test_own_type_clock_enable_goes_as_it_is():
         ([], (0,), []),
         ([[1, 0], [0.0, True]], (2, 2), [1, 0, 0, 1]),
         (np.zeros((0, 2), bool), (0, 2), []),
+        (np.array(True), (1,), [1]),
+        (np.array([[True], [False]]), (2, 1), [1, 0]),
     ],
 )
 def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, shape, elements):
