@@ -366,6 +366,8 @@ def _length(value, name, at):
     elements, first, depth = n, value, len(at)
     while elements and depth < 2:
         first = _foreign(name, at, "reading index 0 of it", operator.getitem, first, 0)
+        if isinstance(first, np.ndarray):  # rows that are arrays: [np.ones(2**30)] * 2 is too long
+            return n, elements * first.size
         if not _is_sequence(first):
             break
         elements *= _len(first, name, at)
@@ -385,7 +387,9 @@ def _walk(value, name, at, out):
         out.add_numbers((_element(value, name, at),))
         return ()
     if _is_array(value, name, at):
-        arr = _array(_foreign(name, at, "reading it as an array", np.asanyarray, value), name, at)
+        given = _foreign(name, at, "reading it as an array", np.asanyarray, value)
+        out.expect(given.size, name)  # before it is copied
+        arr = _array(given, name, at)
         out.add_array(arr, name)
         return arr.shape
     if not _is_sequence(value):
