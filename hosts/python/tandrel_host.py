@@ -187,6 +187,8 @@ def family(code):
         if first <= code <= first + 2:
             return first
     return None
+
+
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 _DOUBLE_EXACT = 2**53  # every integer up to this magnitude is a double
 
@@ -334,14 +336,13 @@ class _Parts:
         self.items.extend(values)
         self.size += len(values)
 
-    def add_array(self, arr, name):
-        # counted before anything is joined: a list of huge arrays fails here, not in numpy
+    def add_array(self, arr):
         self.size += arr.size
-        _check_extent((self.size,), name)
         self.items.append(arr)
 
     def expect(self, n, name):
-        """Refuses a value once its length shows more elements than a record holds, before they are read."""
+        """Refuses a value once its length shows more elements than a record holds, before they
+        are read or copied: a list of huge arrays fails here, not in numpy."""
         _check_extent((self.size + n,), name)
 
 
@@ -388,9 +389,9 @@ def _walk(value, name, at, out):
         return ()
     if _is_array(value, name, at):
         given = _foreign(name, at, "reading it as an array", np.asanyarray, value)
-        out.expect(given.size, name)  # before it is copied
+        out.expect(given.size, name)
         arr = _array(given, name, at)
-        out.add_array(arr, name)
+        out.add_array(arr)
         return arr.shape
     if not _is_sequence(value):
         raise _not_a_number(name, value, at)
@@ -660,7 +661,7 @@ _SIGNATURES = {
     "scipy_proc": ([_HANDLE, _RECORD, _RECORD], None),
     "scipy_destroy": ([_HANDLE], None),
 }
-_ON_A_BLOCK = ("scipy_set", "scipy_get", "scipy_exec", "scipy_gen", "scipy_proc", "scipy_destroy")
+_ON_A_BLOCK = frozenset(("scipy_set", "scipy_get", "scipy_exec", "scipy_gen", "scipy_proc", "scipy_destroy"))
 
 
 def find_library(build_dir):
@@ -763,13 +764,13 @@ def _direct_clock(ce):
     return None
 
 
-def _fields(arr, code):
-    """(data, rows, cols) of a record holding arr as code."""
+def _pyvar(arr, code):
+    """The record of arr as code: a matrix keeps its rows and columns, anything else is a column."""
     if arr.ndim == 2:
         rows, cols = arr.shape
     else:
         rows, cols = arr.size, 1
-    return (_address(arr) if rows and cols else None), rows, cols
+    return PyVar(_address(arr) if rows and cols else None, rows, cols, code, None)
 
 
 # ---- values checked element by element
@@ -806,7 +807,7 @@ def record(value, code=None, name="value"):
     module's docstring) before anything is sent; name is the argument the message names.
     """
     arr, code = _value(value, code, name)
-    return PyVar(*_fields(arr, code), code, None), arr
+    return _pyvar(arr, code), arr
 
 
 def _checked_clock(ce, name):
@@ -833,7 +834,7 @@ def clock(ce, name="ce"):
 def clock_record(ce, name="ce"):
     """A clock enable's PyVar (a boolean vector or matrix) and the array that must outlive the call."""
     arr, code = _clock(ce, name)
-    return PyVar(*_fields(arr, code), code, None), arr
+    return _pyvar(arr, code), arr
 
 
 def _buffer_for(y, buffer):
@@ -868,7 +869,7 @@ class Block:
 
     ctypes passes it as the block's address to a raw export (host.lib), while it lives."""
 
-    __slots__ = ("_address", "_host", "block_type", "__weakref__")
+    __slots__ = ("_address", "_host", "block_type")
 
     def __init__(self, address, host, block_type):
         self._address, self._host, self.block_type = address, host, block_type
@@ -1142,7 +1143,7 @@ class Host:
         param = c_int(param, "param")
         arr, code = _value(value, code, "value")
         h = self._block(h)
-        self.lib.scipy_set(h, param, ctypes.byref(PyVar(*_fields(arr, code), code, None)))
+        self.lib.scipy_set(h, param, ctypes.byref(_pyvar(arr, code)))
 
     def get(self, h, param):
         param = c_int(param, "param")
@@ -1151,12 +1152,11 @@ class Host:
 
     def gen(self, h, ce):
         arr, code = _clock(ce, "ce")
-        self.lib.scipy_gen(self._block(h), ctypes.byref(PyVar(*_fields(arr, code), code, None)))
+        self.lib.scipy_gen(self._block(h), ctypes.byref(_pyvar(arr, code)))
         return self._result()
 
     def proc(self, h, ce, x, code=None):
         c_arr, c_code = _clock(ce, "ce")
         x_arr, x_code = _value(x, code, "x")
-        self.lib.scipy_proc(self._block(h), ctypes.byref(PyVar(*_fields(c_arr, c_code), c_code, None)),
-                            ctypes.byref(PyVar(*_fields(x_arr, x_code), x_code, None)))
+        self.lib.scipy_proc(self._block(h), ctypes.byref(_pyvar(c_arr, c_code)), ctypes.byref(_pyvar(x_arr, x_code)))
         return self._result()
