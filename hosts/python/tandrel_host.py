@@ -231,8 +231,12 @@ def c_int(value, name):
     return n
 
 
+def _index(at):
+    return at[0] if len(at) == 1 else str(at)
+
+
 def _where(at):
-    return "" if not at else " at index %s" % (at[0] if len(at) == 1 else str(at))
+    return " at index %s" % _index(at) if at else ""
 
 
 def _not_a_number(name, v, at=()):
@@ -264,6 +268,37 @@ def _is_array(v, name, at=()):
                for a in ("__array__", "__array_interface__", "__array_struct__"))
 
 
+class _Given:
+    """An array as numpy holds it, read once: a plain ndarray over its memory, whose dtype, shape
+    and strides are fixed when it is made, and its mask. Nothing of the object given is asked
+    again, so a subclass's own dtype, shape, _data or size properties are never read, and
+    another thread changing the array's dtype or shape in place changes nothing here."""
+
+    __slots__ = ("plain", "mask")
+
+    def __init__(self, value, name, at):
+        given = value if isinstance(value, np.ndarray) else _foreign(
+            name, at, "reading it as an array", np.asanyarray, value)
+        self.plain = np.ndarray.view(given, np.ndarray)
+        self.mask = _mask_of(given, self.plain, name, at) if isinstance(given, np.ma.MaskedArray) else None
+
+
+def _mask_of(given, plain, name, at):
+    """A masked array's mask, where numpy keeps it (the instance's own _mask), as a plain boolean
+    array of the data's shape, or None where nothing is masked."""
+    try:
+        mask = object.__getattribute__(given, "__dict__").get("_mask", np.ma.nomask)
+    except AttributeError:
+        mask = np.ma.nomask
+    if mask is np.ma.nomask or (type(mask) in (bool, np.bool_) and not mask):
+        return None
+    if isinstance(mask, np.ndarray):
+        mask = np.ndarray.view(mask, np.ndarray)
+        if mask.dtype == _BOOL_DTYPE and mask.shape == plain.shape:
+            return mask.view(np.uint8) != 0  # any non-zero byte is True
+    raise TypeError("%s: a masked array whose mask is not a boolean array of its shape%s" % (name, _where(at)))
+
+
 def _numbers(value, name):
     """A private array of at most 2 dimensions and 2**31 - 1 elements holding value.
 
@@ -275,10 +310,12 @@ def _numbers(value, name):
     refuses.
     """
     if _is_array(value, name):
-        arr = _array(_foreign(name, (), "reading it as an array", np.asanyarray, value), name)
+        arr = _array(_Given(value, name, ()), name)
     else:
         parts = _Parts()
-        arr = _assemble(parts.items, _walk(value, name, (), parts))
+        met, count = _meet(value, name, ())
+        parts.expect(count, name, ())
+        arr = _assemble(parts.items, _walk(met, name, (), parts))
     if arr.ndim > 2:
         raise ValueError(
             "%s: a %d-D array of shape %s; expected a scalar, a vector or a matrix (at most 2 dimensions)"
@@ -287,30 +324,39 @@ def _numbers(value, name):
     return arr
 
 
+def _fits(shape):
+    """Whether a record holds shape: it counts rows, columns and their product in 32 bits."""
+    n = 1
+    for d in shape:
+        if d > INT32_MAX:
+            return False
+        n *= d
+    return n <= INT32_MAX
+
+
 def _check_extent(shape, name):
-    # the library counts rows, columns and their product in 32 bits
+    if _fits(shape):
+        return
     if len(shape) == 2 and max(shape) > INT32_MAX:
         raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % ((name,) + shape))
     n = int(np.prod(shape, dtype=object))
-    if n > INT32_MAX:
-        size = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
-        raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
+    size = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
+    raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
 
 
 def _array(given, name, at=()):
-    """A private copy of a numpy array (a subclass too) as _numbers describes; at is where it
-    sits in the value. Only the copy is looked at, so nothing the caller does meanwhile reaches it."""
-    _check_extent(given.shape, name)
-    kind = given.dtype.kind
+    """A private copy of an array read as _Given, as _numbers describes; at is where it sits in
+    the value. Only the copy is looked at, so nothing the caller does meanwhile reaches it."""
+    plain = given.plain
+    _check_extent(plain.shape, name)
+    kind = plain.dtype.kind
     if kind not in "biufcO":
-        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, given.dtype, _where(at)))
-    mask = np.ma.getmask(given) if isinstance(given, np.ma.MaskedArray) else np.ma.nomask
-    # np.array copies into a plain ndarray: an np.matrix or a masked array gives its plain elements
-    arr = np.array(np.ma.getdata(given), copy=True)
-    if mask is not np.ma.nomask:
-        mask = np.array(mask, dtype=bool, copy=True)
-        if mask.any():  # the data under the mask would be sent
-            raise _masked(name, at + tuple(int(i) for i in np.argwhere(mask)[0]))
+        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, plain.dtype, _where(at)))
+    if given.mask is not None and given.mask.any():  # the data under the mask would be sent
+        raise _masked(name, at + tuple(int(i) for i in np.argwhere(given.mask)[0]))
+    if kind == "b":
+        return plain.view(np.uint8) != 0  # as numpy reads a bool: any non-zero byte is True
+    arr = np.array(plain, copy=True)
     if kind == "O":
         return _from_elements([_element(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
     if kind in "fc" and arr.dtype.itemsize > {"f": 8, "c": 16}[kind]:
@@ -327,10 +373,11 @@ def _array(given, name, at=()):
 
 
 class _Parts:
-    """A value's elements row by row: Python numbers, and arrays kept whole; size counts them all."""
+    """A value's elements row by row: Python numbers, and arrays kept whole; size counts them
+    all, and announced the elements of the rows met but not yet read."""
 
     def __init__(self):
-        self.items, self.size = [], 0
+        self.items, self.size, self.announced = [], 0, 0
 
     def add_numbers(self, values):
         self.items.extend(values)
@@ -340,10 +387,13 @@ class _Parts:
         self.size += arr.size
         self.items.append(arr)
 
-    def expect(self, n, name):
-        """Refuses a value once its length shows more elements than a record holds, before they
-        are read or copied: a list of huge arrays fails here, not in numpy."""
-        _check_extent((self.size + n,), name)
+    def expect(self, n, name, at):
+        """Refuses a value as soon as what is counted of it passes what a record holds, before
+        more of it is read or copied."""
+        total = self.size + self.announced + n
+        if total > INT32_MAX:
+            raise ValueError("%s: %d elements; at most %d fit a record%s"
+                             % (name, total, INT32_MAX, " (counted to index %s)" % _index(at) if at else ""))
 
 
 def _is_sequence(v):
@@ -360,46 +410,44 @@ def _len(value, name, at):
         raise
 
 
-def _length(value, name, at):
-    """len(value), and an estimate of its elements from its first items: [range(2**30)] * 3 is
-    refused by its lengths, before a single element is walked."""
-    n = _len(value, name, at)
-    elements, first, depth = n, value, len(at)
-    while elements and depth < 2:
-        first = _foreign(name, at, "reading index 0 of it", operator.getitem, first, 0)
-        if isinstance(first, np.ndarray):  # rows that are arrays: [np.ones(2**30)] * 2 is too long
-            return n, elements * first.size
-        if not _is_sequence(first):
-            break
-        elements *= _len(first, name, at)
-        depth += 1
-    return n, elements
-
-
 def _snapshot(value, n):
     return list(itertools.islice(iter(value), n + 1))
 
 
-def _walk(value, name, at, out):
-    """Adds value's elements to out (_Parts) row by row, each as the Python number it stands for,
-    or an array's as a private copy; returns value's shape. at is where value sits in the whole.
-    A sequence is iterated once, into a list of its own, and only that list is looked at."""
-    if isinstance(value, _SCALARS):
-        out.add_numbers((_element(value, name, at),))
-        return ()
-    if _is_array(value, name, at):
-        given = _foreign(name, at, "reading it as an array", np.asanyarray, value)
-        out.expect(given.size, name)
-        arr = _array(given, name, at)
+def _meet(v, name, at):
+    """What v is, read once, and how many elements it counts before it is walked: a number (1),
+    an array as _Given (its size) or a sequence with its len() (its rows or elements)."""
+    if isinstance(v, _SCALARS):
+        return v, 1
+    if _is_array(v, name, at):
+        given = _Given(v, name, at)
+        return given, given.plain.size
+    if not _is_sequence(v):
+        raise _not_a_number(name, v, at)
+    n = _len(v, name, at)
+    return _Sequence(v, n), n  # its elements, or its rows, which hold at least as many
+
+
+_Sequence = namedtuple("_Sequence", "value length")
+
+
+def _walk(met, name, at, out):
+    """Adds a value's elements to out (_Parts) row by row, each as the Python number it stands
+    for, or an array's as a private copy; returns the value's shape. met is what _meet made of
+    the value, at where it sits in the whole. A sequence is iterated once, into a list of its
+    own, and only that list is looked at; its rows are counted as they are met, and the value
+    refused once the count passes what a record holds, before any row is read."""
+    if isinstance(met, _Given):
+        arr = _array(met, name, at)
         out.add_array(arr)
         return arr.shape
-    if not _is_sequence(value):
-        raise _not_a_number(name, value, at)
+    if not isinstance(met, _Sequence):
+        out.add_numbers((_element(met, name, at),))
+        return ()
     if len(at) > 2:
         raise ValueError("%s: a sequence nested more than 3 deep%s; expected a scalar, a vector or a matrix "
                          "(at most 2 dimensions)" % (name, _where(at)))
-    n, elements = _length(value, name, at)
-    out.expect(elements, name)
+    value, n = met
     items = _foreign(name, at, "iterating over it", _snapshot, value, n)
     if len(items) != n:
         raise ValueError("%s: %s%s gave %s elements where its len() is %d; expected a sequence that keeps its length"
@@ -407,7 +455,16 @@ def _walk(value, name, at, out):
     if set(map(type, items)) <= _PLAIN:  # a row of plain numbers: nothing to look into
         out.add_numbers(items)
         return (n,)
-    shapes = [_walk(v, name, at + (i,), out) for i, v in enumerate(items)]
+    rows = []
+    for i, v in enumerate(items):
+        row, count = _meet(v, name, at + (i,))
+        out.expect(count, name, at + (i,))
+        out.announced += count
+        rows.append((row, count))
+    shapes = []
+    for i, (row, count) in enumerate(rows):
+        out.announced -= count
+        shapes.append(_walk(row, name, at + (i,), out))
     for i, shape in enumerate(shapes):
         if shape != shapes[0]:
             raise ValueError("%s: %s%s is not a rectangular array of numbers (index %d has shape %s, index 0 %s)"
@@ -715,24 +772,39 @@ def _address(arr):
         return arr.ctypes.data
 
 
+def _zero_one_bytes(plain):
+    """Whether a bool array holds only the bytes 0 and 1: numpy reads any other byte as True,
+    and the library would refuse it."""
+    if plain.size > 4096:
+        return not (plain.view(np.uint8) > 1).any()
+    return not plain.tobytes().translate(None, b"\0\1")
+
+
+def _as_it_is(plain):
+    """Whether a plain array of a record's own element type can go without a copy: C-ordered,
+    aligned, of a size a record holds, and, for bools, of bytes 0 and 1."""
+    flags = plain.flags
+    return (flags.c_contiguous and flags.aligned and _fits(plain.shape)
+            and (plain.dtype.kind != "b" or _zero_one_bytes(plain)))
+
+
 def _direct(value, code):
     """(array, code) for a value that goes as it is, or None where it must be checked.
 
     It goes as it is where it can hold nothing its record would change: an exact numpy array of
-    a record's own element type (float64, complex128, int32 or bool), C-contiguous and aligned,
-    of one or two dimensions; or a list of Python numbers of one plain type, or one such number
-    (ints within 32 bits). Lists are copied before they are looked at. A forced code must be the
-    value's own."""
+    a record's own element type (float64, complex128, int32 or bool of bytes 0 and 1),
+    C-contiguous and aligned, of one or two dimensions; or a list of Python numbers of one plain
+    type, or one such number (ints within 32 bits). An array is read through one view of it,
+    whose layout no other thread can change; lists are copied before they are looked at. A
+    forced code must be the value's own."""
     kind = type(value)
     if kind is np.ndarray:
-        first = _OWN_FAMILY.get(value.dtype)
-        dims = value.ndim
-        if first is None or not 1 <= dims <= 2 or (code is not None and code != first + dims):
+        plain = value.view()
+        first = _OWN_FAMILY.get(plain.dtype)
+        dims = plain.ndim
+        if first is None or not 1 <= dims <= 2 or (code is not None and code != first + dims) or not _as_it_is(plain):
             return None
-        flags = value.flags
-        if not (flags.c_contiguous and flags.aligned) or value.size > INT32_MAX or max(value.shape) > INT32_MAX:
-            return None
-        return value, first + dims
+        return plain, first + dims
     if kind is list:
         items = value[:]
         kinds = set(map(type, items))
@@ -752,16 +824,27 @@ def _direct(value, code):
 
 def _direct_clock(ce):
     """(array, code) for a clock enable that goes as it is (a bool array of one or two
-    dimensions, or a list of 0, 1, True and False), or None where it must be checked."""
+    dimensions that _as_it_is takes, or a list of 0, 1, True and False), or None where it must
+    be checked."""
     if type(ce) is np.ndarray:
-        if ce.dtype != _BOOL_DTYPE or not 1 <= ce.ndim <= 2 or not ce.flags.c_contiguous or ce.size > INT32_MAX:
+        plain = ce.view()
+        if plain.dtype != _BOOL_DTYPE or not 1 <= plain.ndim <= 2 or not _as_it_is(plain):
             return None
-        return ce, VAR_BVEC if ce.ndim == 1 else VAR_BMAT
+        return plain, VAR_BVEC if plain.ndim == 1 else VAR_BMAT
     if type(ce) is list:
         items = ce[:]
         if items and set(map(type, items)) <= {bool, int} and set(items) <= {0, 1}:
             return np.array(items, np.bool_), VAR_BVEC
     return None
+
+
+def _sendable(arr):
+    """A checked private array as a record sends it: native byte order, C-ordered and aligned."""
+    if not arr.dtype.isnative:
+        arr = arr.astype(arr.dtype.newbyteorder("="))
+    if not (arr.flags.c_contiguous and arr.flags.aligned):
+        arr = np.array(arr, order="C")
+    return arr
 
 
 def _pyvar(arr, code):
@@ -783,10 +866,7 @@ def _checked(value, code, name):
         code = _natural_family(arr) + arr.ndim
     else:
         _check_shape(arr, code, name)
-    arr = _convert(arr, code, name)
-    if not arr.dtype.isnative:
-        arr = arr.astype(arr.dtype.newbyteorder("="))
-    return np.ascontiguousarray(arr), code
+    return _sendable(_convert(arr, code, name)), code
 
 
 def _value(value, code, name):
@@ -817,7 +897,7 @@ def _checked_clock(ce, name):
         raise TypeError("%s: complex values; %s" % (name, expected))
     if arr.dtype.kind != "b":
         _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1", expected)
-    arr = arr.astype(bool)
+    arr = _sendable(arr.astype(bool))
     return (arr, VAR_BMAT) if arr.ndim == 2 else (arr.reshape(-1), VAR_BVEC)
 
 
@@ -867,6 +947,9 @@ class Block:
     destroyed. The Host knows it by identity, never by its address: the library may give a new
     block the address of a destroyed one, and a kept handle must not reach the new block.
 
+    The Host's book of live blocks names the one Block of each: a copy of a Block is that Block,
+    and a Block cannot be pickled; one built by hand is refused, since the book does not name it.
+
     ctypes passes it as the block's address to a raw export (host.lib), while it lives."""
 
     __slots__ = ("_address", "_host", "block_type")
@@ -893,16 +976,29 @@ class Block:
         where = "destroyed" if self._address is None else "at 0x%x" % self._address
         return "<Block of type %s %s>" % (self.block_type, where)
 
+    def __copy__(self):
+        return self
 
-def _address_given(h):
-    """The address a raw export is given as h (a Block, an int, a c_void_p), or None."""
-    if type(h) is Block:
-        return h._address
-    if isinstance(h, ctypes.c_void_p):
-        return h.value
-    if isinstance(h, int) and not isinstance(h, bool):
-        return int.__index__(h)
+    def __deepcopy__(self, memo):
+        return self
+
+    def __reduce_ex__(self, protocol):
+        raise TypeError("%r cannot be pickled: it names a block of this process's library" % self)
+
+
+def _unknown_block(block, library):
+    """Why block is not a live block of library's book, or None if it is one."""
+    if block._address is None:
+        return "it was destroyed"
+    if library.blocks.get(block._address) is not block:
+        return "create did not return it"
     return None
+
+
+def _raw_address(h):
+    """The address a raw export is given as h, converted once as ctypes converts it (an int, a
+    c_void_p, a c_char_p, bytes, an object's _as_parameter_ ...): None for a null handle."""
+    return ctypes.cast(h, ctypes.c_void_p).value
 
 
 class _Library:
@@ -943,10 +1039,16 @@ class _Library:
             if self.in_call:
                 raise RuntimeError("%s: called from the allocator or the error handler while the library is "
                                    "running a call; it serves one call at a time" % name)
-            if name in _ON_A_BLOCK and args and type(args[0]) is Block:
-                address = args[0]._address  # looked at under the lock: no destroy can come between
-                if address is None:
-                    raise ValueError("h: %r is not a block of this Host: it was destroyed" % args[0])
+            if name in _ON_A_BLOCK and args:
+                # the handle is read once, under the lock: no destroy can come between, and what
+                # the book is asked about is what the library is given
+                if type(args[0]) is Block:
+                    why = _unknown_block(args[0], self)
+                    if why:
+                        raise ValueError("h: %r is not a block of this library: %s" % (args[0], why))
+                    address = args[0]._address
+                else:
+                    address = _raw_address(args[0])
                 args = (address,) + args[1:]
             caller, self.caller = self.caller, host
             self.in_call = True
@@ -958,7 +1060,7 @@ class _Library:
             if name == "scipy_create":
                 return self._adopt(result, host, args[0] if args else None)
             if name == "scipy_destroy" and args:
-                gone = self.blocks.pop(_address_given(args[0]), None)
+                gone = self.blocks.pop(args[0], None)
                 if gone is not None:
                     gone._address = None
             return result
@@ -1049,8 +1151,8 @@ class Host:
 
     init=False loads the library without registering this Host's callbacks (to test how the
     library behaves without them): its results then go through the callbacks another Host on
-    the library registered, and with none registered the library refuses every result with its
-    null-pointer report, which ends the process.
+    the library registered, and with none registered the first result ends the process
+    (SIGABRT) with no report at all: the library has no error handler to give one to.
     """
 
     def __init__(self, path, allocator=None, handler=None, init=True):
@@ -1125,8 +1227,9 @@ class Host:
                             % (type(h).__name__, _short.repr(h)))
         if h._host is not self:
             raise ValueError("h: %r is not a block of this Host: another Host created it" % h)
-        if h._address is None:
-            raise ValueError("h: %r is not a block of this Host: it was destroyed" % h)
+        why = _unknown_block(h, self._library)
+        if why:
+            raise ValueError("h: %r is not a block of this Host: %s" % (h, why))
         return h
 
     def create(self, block_type):

@@ -2,9 +2,11 @@
 checked, read once), handles, several Hosts and threads, the custom allocator, and its names of
 the codes."""
 
+import copy
 import ctypes
 import mmap
 import os
+import pickle
 import re
 import sys
 import textwrap
@@ -16,6 +18,8 @@ import numpy as np
 import pytest
 import tandrel_host
 from tandrel_host import (
+    SCI_BLOCK_BINBUFF,
+    SCI_BLOCK_CIRCBUFF,
     SCI_BLOCK_COUNTER,
     SCI_BLOCK_FIR,
     SCI_BLOCK_INT2BIN,
@@ -23,10 +27,12 @@ from tandrel_host import (
     SCI_OUTPUT,
     SCI_PARAM_N,
     SCI_RESET,
+    SCI_SIZE,
     SCI_STATE,
     SCI_SYMBOL_SIZE,
     SCI_TAPS,
     SCI_TYPE,
+    SCI_VEC,
     VAR_BMAT,
     VAR_BOOL,
     VAR_BVEC,
@@ -38,6 +44,7 @@ from tandrel_host import (
     VAR_IVEC,
     VAR_MAT,
     VAR_VEC,
+    Block,
     Host,
     clock,
     clock_record,
@@ -146,6 +153,21 @@ class MisstatedLength(list):
         return self.length
 
 
+class HasData(np.ndarray):
+    """Says through np.ma.getdata's _data that it holds other numbers than its memory does."""
+
+    _data = property(lambda self: np.array([99.0, 99.0]))
+
+
+class SaysFloat(np.ndarray):
+    dtype = property(lambda self: np.dtype(np.float64))
+
+
+class SaysEmpty(np.ndarray):
+    shape = property(lambda self: (0,))
+    size = property(lambda self: 0)
+
+
 # (id, call on host with the FIR f and the counter c, exception, fragment of its message)
 REFUSED = [
     # integers that a 32-bit element would wrap
@@ -197,7 +219,9 @@ REFUSED = [
     ("range_past_any_index", lambda h, f, c: h.set(f, SCI_TAPS, range(2**64)), ValueError,
      "value: more elements than len() counts; at most 2147483647 fit a record"),
     ("rows_of_ranges_past_int32", lambda h, f, c: h.proc(f, [1], [range(2**30)] * 3), ValueError,
-     "x: 3221225472 elements; at most 2147483647"),
+     "x: 2147483648 elements; at most 2147483647 fit a record (counted to index 1)"),
+    ("long_rows_after_a_short_one", lambda h, f, c: h.set(f, SCI_TAPS, [[0.0]] + [range(2**30)] * 3), ValueError,
+     "value: 2147483649 elements; at most 2147483647 fit a record (counted to index 2)"),
     ("row_past_int32_after_short_ones", lambda h, f, c: h.set(f, SCI_TAPS, [[1.0], range(2**31)]), ValueError,
      "value: 2147483649 elements; at most 2147483647"),
     ("len_below_elements", lambda h, f, c: h.set(f, SCI_TAPS, MisstatedLength([1.0, 2.0, 3.0], 2)), ValueError,
@@ -206,6 +230,15 @@ REFUSED = [
      "value: MisstatedLength at index 1 gave 1 elements where its len() is 2"),
     ("ce_past_int32", lambda h, f, c: h.gen(c, np.broadcast_to(True, (2**30, 2))), ValueError,
      "ce: 1073741824 x 2 = 2147483648 elements"),
+    # an own-type clock enable is held to the same shape check as any value
+    ("ce_rows_past_int32", lambda h, f, c: h.gen(c, np.zeros((2**31, 0), bool)), ValueError,
+     "ce: 2147483648 x 0 elements; a record counts rows and columns in 32 bits"),
+    # an array subclass is read as the memory numpy holds, not through its own properties
+    ("subclass_saying_its_objects_are_floats",
+     lambda h, f, c: h.set(f, SCI_TAPS, np.array([None, "2.5"], object).view(SaysFloat)), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got NoneType None at index 0"),
+    ("subclass_saying_it_is_empty", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0)).view(SaysEmpty)),
+     ValueError, "value: 2147483648 x 0 elements"),
     # an integer a double would round
     ("int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**53 + 1], code=VAR_VEC), ValueError,
      "9007199254740993 at index 1 is not exactly representable as a double"),
@@ -268,6 +301,9 @@ REFUSED = [
     ("ce_3d", lambda h, f, c: h.gen(c, np.ones((1, 1, 2), bool)), ValueError, "ce: a 3-D array"),
     ("ce_complex", lambda h, f, c: h.gen(c, [1j]), TypeError, "ce: complex values"),
     ("ce_str", lambda h, f, c: h.gen(c, "11"), TypeError, "ce: expected a number or an array of numbers"),
+    ("ce_none_element", lambda h, f, c: h.gen(c, [1, None]), TypeError, "ce: expected a number"),
+    ("ce_fraction_element", lambda h, f, c: h.proc(f, [1, Fraction(1)], [1.0, 1.0]), TypeError,
+     "got Fraction Fraction(1, 1) at index 1"),
     # a forced boolean code: 0/1 only
     ("bool_code_2", lambda h, f, c: h.set(c, SCI_PARAM_N, [0, 2], code=VAR_BVEC), ValueError,
      "value: 2 at index 1 is not 0 or 1; code 33 (boolean vector) takes only 0, 1, True or False"),
@@ -393,6 +429,13 @@ SENT = [
     ("own_bool_array", np.array([True, False]), None, VAR_BVEC, 2, 1, np.array([1, 0], np.uint8)),
     ("own_int32_matrix", np.array([[1, -2]], np.int32), None, VAR_IMAT, 1, 2, np.array([1, -2], np.int32)),
     ("complex_list", [1j, 2 + 0j], None, VAR_CVEC, 2, 1, np.array([1j, 2], np.complex128)),
+    # read as numpy holds it: the memory, not what a subclass says of it; any non-zero bool byte is True
+    ("subclass_with_a_data_attribute", np.array([1.0, 2.0]).view(HasData), None, VAR_VEC, 2, 1, np.array([1.0, 2.0])),
+    ("bool_bytes_other_than_0_1", np.frombuffer(b"\x02\x00\xff", bool), None, VAR_BVEC, 3, 1,
+     np.array([1, 0, 1], np.uint8)),
+    ("bool_bytes_in_a_list", [np.frombuffer(b"\x00\x07", bool)], None, VAR_BMAT, 1, 2, np.array([0, 1], np.uint8)),
+    ("fortran_ordered_matrix", np.asfortranarray([[1.0, 2.0], [3.0, 4.0]]), None, VAR_MAT, 2, 2,
+     np.array([1.0, 2.0, 3.0, 4.0])),
 ]
 
 
@@ -452,6 +495,69 @@ def test_accepted_clock_enable_keeps_its_elements_and_a_matrix_its_shape(ce, sha
     assert c.reshape(-1).tolist() == [bool(e) for e in elements]
 
 
+# The clock enable [[1, 0], [1, 1], [0, 1]] (input, output) in the forms numpy holds it.
+CLOCK_FORMS = [
+    ("c_ordered", lambda: np.array([[1, 0], [1, 1], [0, 1]], bool)),
+    ("transposed", lambda: np.array([[1, 1, 0], [0, 1, 1]], bool).T),
+    ("fortran_ordered", lambda: np.asfortranarray(np.array([[1, 0], [1, 1], [0, 1]], bool))),
+    ("stepped_rows", lambda: np.array([[1, 0], [9, 9], [1, 1], [9, 9], [0, 1]], bool)[::2]),
+    ("reversed_rows", lambda: np.array([[0, 1], [1, 1], [1, 0]], bool)[::-1]),
+    ("bytes_other_than_0_1", lambda: np.frombuffer(b"\x05\x00\x01\xff\x00\x02", bool).reshape(3, 2)),
+    ("bytes_other_than_0_1_transposed", lambda: np.frombuffer(b"\x05\x80\x00\x00\x01\x02", bool).reshape(2, 3).T),
+    ("int8_matrix", lambda: np.array([[1, 0], [1, 1], [0, 1]], np.int8)),
+    ("list_of_rows", lambda: [[True, False], [1, 1], [0.0, 1.0]]),
+]
+
+
+@pytest.mark.parametrize("name,make", CLOCK_FORMS, ids=[f[0] for f in CLOCK_FORMS])
+def test_clock_enable_is_read_in_its_element_order_whatever_its_layout(host, name, make):
+    # a buffer of 4 samples: row 0 writes 10 and repeats the held 0; row 1 writes 20 and reads 10;
+    # row 2 reads 20
+    b = host.create(SCI_BLOCK_CIRCBUFF)
+    host.set(b, SCI_SIZE, 4)
+    assert host.proc(b, make(), [10.0, 20.0, 30.0]).tolist() == [0.0, 10.0, 20.0]
+    host.destroy(b)
+
+
+@pytest.mark.parametrize("ce", [np.frombuffer(b"\x01\x02\x00\xfe", bool),  # goes as it is
+                                np.frombuffer(b"\x01\x00\x02\x00\x00\x00\xfe\x00", bool)[::2]])
+def test_bool_bytes_other_than_0_1_are_true_as_numpy_reads_them(host, need, ce):
+    # a counter of modulus 1 wraps on every enabled clock: its output is the clock enable
+    need(SCI_BLOCK_COUNTER)
+    c = host.create(SCI_BLOCK_COUNTER)
+    host.set(c, SCI_PARAM_N, 1)
+    assert host.gen(c, ce).tolist() == [True, True, False, True]
+    b = host.create(SCI_BLOCK_BINBUFF)
+    host.set(b, SCI_SIZE, 8)
+    host.set(b, SCI_VEC, ce)
+    assert host.get(b, SCI_VEC).tolist() == [True, True, False, True]
+    host.destroy(c)
+    host.destroy(b)
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.int8])
+def test_layout_changed_between_any_two_lines_never_splits_a_record_from_its_array(dtype):
+    # the same 8 bytes flip between one float64 and eight int8s before every line the module
+    # runs, as another thread could flip them: a record must describe the array it comes with
+    value = np.zeros(8, np.int8).view(dtype)
+
+    def flip(frame, event, arg):
+        if frame.f_globals.get("__name__") != "tandrel_host":
+            return None
+        if event == "line":
+            value.dtype = np.int8 if value.dtype == np.float64 else np.float64
+        return flip
+
+    previous = sys.gettrace()
+    sys.settrace(flip)
+    try:
+        var, arr = record(value)
+    finally:
+        sys.settrace(previous)
+    assert (var.rows * var.cols, tandrel_host._CODE_DTYPE[var.sci_type]) == (arr.size, arr.dtype)
+    assert var.data == arr.ctypes.data
+
+
 # ---- handles, a second Host and threads
 
 
@@ -479,6 +585,11 @@ BAD_HANDLES = [
     ("none", lambda f, gone: None, TypeError, "h: expected a block handle (a Block that create returned), got NoneType"),
     ("float", lambda f, gone: float(f.address), TypeError, "got float"),
     ("true", lambda f, gone: True, TypeError, "got bool"),
+    # the book names one Block per live block: one built by hand is none of them
+    ("built_over_a_live_block", lambda f, gone: Block(f.address, f._host, SCI_BLOCK_FIR), ValueError,
+     "is not a block of this Host: create did not return it"),
+    ("built_at_any_address", lambda f, gone: Block(0x1000, f._host, SCI_BLOCK_FIR), ValueError,
+     "create did not return it"),
 ]
 USES = [
     lambda h, b: h.get(b, SCI_TAPS),
@@ -529,14 +640,65 @@ def test_kept_handle_is_refused_when_a_new_block_takes_its_address(host, need):
     host.destroy(new)
 
 
-@pytest.mark.parametrize("form", ["block", "address", "c_void_p"])
+class OnceAnAddress:
+    """Gives ctypes the address the first time it asks, and a null pointer after."""
+
+    def __init__(self, address):
+        self.answers = [address]
+
+    @property
+    def _as_parameter_(self):
+        return self.answers.pop() if self.answers else None
+
+
+RAW_HANDLE_FORMS = {
+    "block": lambda b: b,
+    "address": lambda b: b.address,
+    "int_subclass": lambda b: LyingInt(b.address),
+    "c_void_p": lambda b: ctypes.c_void_p(b.address),
+    "c_char_p": lambda b: ctypes.c_char_p(b.address),
+    "as_parameter_read_once": lambda b: OnceAnAddress(b.address),
+}
+
+
+@pytest.mark.parametrize("form", RAW_HANDLE_FORMS)
 def test_raw_destroy_ends_the_block_for_its_host_in_any_form(host, need, form):
     need(SCI_BLOCK_FIR)
     b = host.create(SCI_BLOCK_FIR)
-    host.lib.scipy_destroy({"block": b, "address": b.address, "c_void_p": ctypes.c_void_p(b.address)}[form])
+    host.lib.scipy_destroy(RAW_HANDLE_FORMS[form](b))
     assert not b.alive and b.address is None
     with pytest.raises(ValueError, match="it was destroyed"):
         host.get(b, SCI_TYPE)
+
+
+def test_a_copy_of_a_handle_is_the_handle_and_none_can_be_pickled(host, need):
+    need(SCI_BLOCK_FIR)
+    h = host.create(SCI_BLOCK_FIR)
+    assert copy.copy(h) is h and copy.deepcopy([h])[0] is h
+    with pytest.raises(TypeError, match="cannot be pickled"):
+        pickle.dumps(h)
+    kept = copy.copy(h)
+    host.destroy(h)
+    new = host.create(SCI_BLOCK_FIR)  # may take h's address
+    host.set(new, SCI_TAPS, [5.0])
+    with pytest.raises(ValueError, match="it was destroyed"):
+        host.proc(kept, [1], [1.0])
+    assert host.get(new, SCI_TAPS).tolist() == [5.0] and host.get(new, SCI_STATE).tolist() == [0.0]
+    host.destroy(new)
+
+
+def test_a_block_built_over_another_hosts_block_is_refused_by_both(capi, need):
+    need(SCI_BLOCK_FIR)
+    a, b = Host(capi), Host(capi)
+    fa = a.create(SCI_BLOCK_FIR)
+    a.set(fa, SCI_TAPS, [2.0])
+    forged = Block(fa.address, b, SCI_BLOCK_FIR)
+    with pytest.raises(ValueError, match="is not a block of this Host: create did not return it"):
+        b.set(forged, SCI_TAPS, [5.0])
+    with pytest.raises(ValueError, match="is not a block of this library: create did not return it"):
+        b.lib.scipy_destroy(forged)
+    assert a.get(fa, SCI_TAPS).tolist() == [2.0]
+    a.destroy(fa)
 
 
 def test_codes_are_sent_as_the_int_they_are(host, need):
