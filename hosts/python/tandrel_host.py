@@ -56,6 +56,7 @@ import collections.abc
 import ctypes
 import glob
 import itertools
+import math
 import numbers
 import operator
 import os
@@ -324,22 +325,18 @@ def _numbers(value, name):
     return arr
 
 
-def _fits(shape):
-    """Whether a record holds shape: it counts rows, columns and their product in 32 bits."""
-    n = 1
-    for d in shape:
-        if d > INT32_MAX:
-            return False
-        n *= d
-    return n <= INT32_MAX
+def _fits(shape, size):
+    """Whether a record holds an array of shape and size: it counts rows, columns and their
+    product in 32 bits. Where the product fits and is not 0, so does each dimension."""
+    return size <= INT32_MAX and (size > 0 or max(shape, default=0) <= INT32_MAX)
 
 
 def _check_extent(shape, name):
-    if _fits(shape):
+    if _fits(shape, math.prod(shape)):
         return
     if len(shape) == 2 and max(shape) > INT32_MAX:
         raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % ((name,) + shape))
-    n = int(np.prod(shape, dtype=object))
+    n = math.prod(shape)
     size = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
     raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
 
@@ -775,16 +772,19 @@ def _address(arr):
 def _zero_one_bytes(plain):
     """Whether a bool array holds only the bytes 0 and 1: numpy reads any other byte as True,
     and the library would refuse it."""
-    if plain.size > 4096:
-        return not (plain.view(np.uint8) > 1).any()
-    return not plain.tobytes().translate(None, b"\0\1")
+    size = plain.size
+    if size <= 16:
+        return not plain.tobytes().strip(b"\0\1")
+    if size <= 4096:
+        return not plain.tobytes().translate(None, b"\0\1")
+    return not (plain.view(np.uint8) > 1).any()
 
 
 def _as_it_is(plain):
     """Whether a plain array of a record's own element type can go without a copy: C-ordered,
     aligned, of a size a record holds, and, for bools, of bytes 0 and 1."""
     flags = plain.flags
-    return (flags.c_contiguous and flags.aligned and _fits(plain.shape)
+    return (flags.c_contiguous and flags.aligned and _fits(plain.shape, plain.size)
             and (plain.dtype.kind != "b" or _zero_one_bytes(plain)))
 
 
@@ -986,13 +986,13 @@ class Block:
         raise TypeError("%r cannot be pickled: it names a block of this process's library" % self)
 
 
-def _unknown_block(block, library):
-    """Why block is not a live block of library's book, or None if it is one."""
-    if block._address is None:
-        return "it was destroyed"
-    if library.blocks.get(block._address) is not block:
-        return "create did not return it"
-    return None
+def _check_booked(block, book):
+    """block's address, if the book of live blocks names block there; else ValueError."""
+    address = block._address
+    if address is None or book.get(address) is not block:
+        raise ValueError("h: %r is not a block of this Host: %s"
+                         % (block, "create did not return it" if address else "it was destroyed"))
+    return address
 
 
 def _raw_address(h):
@@ -1043,10 +1043,7 @@ class _Library:
                 # the handle is read once, under the lock: no destroy can come between, and what
                 # the book is asked about is what the library is given
                 if type(args[0]) is Block:
-                    why = _unknown_block(args[0], self)
-                    if why:
-                        raise ValueError("h: %r is not a block of this library: %s" % (args[0], why))
-                    address = args[0]._address
+                    address = _check_booked(args[0], self.blocks)
                 else:
                     address = _raw_address(args[0])
                 args = (address,) + args[1:]
@@ -1227,9 +1224,7 @@ class Host:
                             % (type(h).__name__, _short.repr(h)))
         if h._host is not self:
             raise ValueError("h: %r is not a block of this Host: another Host created it" % h)
-        why = _unknown_block(h, self._library)
-        if why:
-            raise ValueError("h: %r is not a block of this Host: %s" % (h, why))
+        _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
         return h
 
     def create(self, block_type):

@@ -695,7 +695,7 @@ def test_a_block_built_over_another_hosts_block_is_refused_by_both(capi, need):
     forged = Block(fa.address, b, SCI_BLOCK_FIR)
     with pytest.raises(ValueError, match="is not a block of this Host: create did not return it"):
         b.set(forged, SCI_TAPS, [5.0])
-    with pytest.raises(ValueError, match="is not a block of this library: create did not return it"):
+    with pytest.raises(ValueError, match="is not a block of this Host: create did not return it"):
         b.lib.scipy_destroy(forged)
     assert a.get(fa, SCI_TAPS).tolist() == [2.0]
     a.destroy(fa)
