@@ -327,6 +327,26 @@ def test_model_failure_reaches_the_handler_as_the_layer_crash_line(child, need):
     )
 
 
+def test_binbuff_rows_of_no_bits_are_an_empty_x_that_clock_rows_refuse(child):
+    # a 2 x 0 matrix reaches the block as 0 x 0: no rows for the two clock rows, enabled or not;
+    # rows of one bit are written whole
+    crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!"
+    assert_ends(
+        child,
+        """
+        host = Host(LIB)
+        b = host.create(SCI_BLOCK_BINBUFF)
+        host.set(b, SCI_SIZE, 64)
+        host.set(b, SCI_SYMBOL_SIZE, 2)
+        assert host.proc(b, [[1, 0], [1, 1]], np.array([[1], [0]], bool)).tolist() == [[False, False], [True, False]]
+        mark()
+        host.proc(b, np.zeros((2, 2), bool), np.zeros((2, 0), bool))
+        """,
+        crash + "\n" + "[scipy_proc] ::error in sci_if_proc()::  %s  info=-1 err=-1 \n" % crash,
+        (crash, -1, -1),
+    )
+
+
 SCI_BLOCK_BERT = 6  # the tester gives a refused command's code as the info
 
 
