@@ -296,7 +296,7 @@ def _mask_of(given, plain, name, at):
     if isinstance(mask, np.ndarray):
         mask = np.ndarray.view(mask, np.ndarray)
         if mask.dtype == _BOOL_DTYPE and mask.shape == plain.shape:
-            return mask.view(np.uint8) != 0  # any non-zero byte is True
+            return mask.view(np.uint8).astype(bool)  # any non-zero byte is True
     raise TypeError("%s: a masked array whose mask is not a boolean array of its shape%s" % (name, _where(at)))
 
 
@@ -352,7 +352,7 @@ def _array(given, name, at=()):
     if given.mask is not None and given.mask.any():  # the data under the mask would be sent
         raise _masked(name, at + tuple(int(i) for i in np.argwhere(given.mask)[0]))
     if kind == "b":
-        return plain.view(np.uint8) != 0  # as numpy reads a bool: any non-zero byte is True
+        return plain.view(np.uint8).astype(bool)  # as numpy reads a bool: any non-zero byte is True
     arr = np.array(plain, copy=True)
     if kind == "O":
         return _from_elements([_element(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)

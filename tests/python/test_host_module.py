@@ -433,6 +433,7 @@ SENT = [
     ("subclass_with_a_data_attribute", np.array([1.0, 2.0]).view(HasData), None, VAR_VEC, 2, 1, np.array([1.0, 2.0])),
     ("bool_bytes_other_than_0_1", np.frombuffer(b"\x02\x00\xff", bool), None, VAR_BVEC, 3, 1,
      np.array([1, 0, 1], np.uint8)),
+    ("bool_byte_0d", np.frombuffer(b"\x02", bool).reshape(()), None, VAR_BOOL, 1, 1, np.array([1], np.uint8)),
     ("bool_bytes_in_a_list", [np.frombuffer(b"\x00\x07", bool)], None, VAR_BMAT, 1, 2, np.array([0, 1], np.uint8)),
     ("fortran_ordered_matrix", np.asfortranarray([[1.0, 2.0], [3.0, 4.0]]), None, VAR_MAT, 2, 2,
      np.array([1.0, 2.0, 3.0, 4.0])),
