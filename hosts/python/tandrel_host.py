@@ -220,9 +220,9 @@ def c_int(value, name):
     A bool is no code. An int subclass counts as the int it is: its own __index__ or __int__ is
     never asked, so the number checked is the number sent."""
     try:
-        if isinstance(value, (bool, np.bool_)):
+        if _is(value, (bool, np.bool_)):
             raise TypeError
-        n = int.__index__(value) if isinstance(value, int) else operator.index(value)
+        n = int.__index__(value) if _is(value, int) else operator.index(value)
     except TypeError:
         raise TypeError(
             "%s: expected an integer, got %s %s" % (name, type(value).__name__, _short.repr(value))
@@ -230,6 +230,11 @@ def c_int(value, name):
     if not INT32_MIN <= n <= INT32_MAX:
         raise ValueError("%s: %d does not fit a 32-bit C int (%d ... %d)" % (name, n, INT32_MIN, INT32_MAX))
     return n
+
+
+def _is(v, classes):
+    """isinstance by v's own type: an object's __class__ may say anything of it."""
+    return issubclass(type(v), classes)
 
 
 def _index(at):
@@ -253,6 +258,8 @@ def _foreign(name, at, what, fn, *args):
     """fn(*args), where fn runs the value's own code: what it raises names the argument."""
     try:
         return fn(*args)
+    except MemoryError:
+        raise
     except Exception as e:
         raise TypeError("%s: %s%s raised %s: %s" % (name, what, _where(at), type(e).__name__, e)) from e
 
@@ -261,9 +268,10 @@ def _is_array(v, name, at=()):
     """Whether v is a numpy array or presents itself as one (__array__ or an array interface),
     to be read as numpy reads it rather than as a sequence of Python objects. A plain buffer
     (bytes, bytearray, memoryview, mmap) is none: its bytes are no numbers."""
-    if isinstance(v, np.ndarray):
+    kind = type(v)
+    if issubclass(kind, np.ndarray):
         return True
-    if isinstance(v, _SCALARS + _NOT_NUMBERS + (list, tuple)):
+    if kind in (list, tuple) or issubclass(kind, _SCALARS + _NOT_NUMBERS):
         return False
     return any(_foreign(name, at, "looking for " + a, hasattr, v, a)
                for a in ("__array__", "__array_interface__", "__array_struct__"))
@@ -273,55 +281,62 @@ class _Given:
     """An array as numpy holds it, read once: a plain ndarray over its memory, whose dtype, shape
     and strides are fixed when it is made, and its mask. Nothing of the object given is asked
     again, so a subclass's own dtype, shape, _data or size properties are never read, and
-    another thread changing the array's dtype or shape in place changes nothing here."""
+    another thread changing the array's dtype or shape in place changes nothing here. at is
+    where it sits in the whole value: its dimensions add to those of the rows around it."""
 
     __slots__ = ("plain", "mask")
 
     def __init__(self, value, name, at):
-        given = value if isinstance(value, np.ndarray) else _foreign(
+        given = value if _is(value, np.ndarray) else _foreign(
             name, at, "reading it as an array", np.asanyarray, value)
-        self.plain = np.ndarray.view(given, np.ndarray)
-        self.mask = _mask_of(given, self.plain, name, at) if isinstance(given, np.ma.MaskedArray) else None
+        self.plain = plain = np.ndarray.view(given, np.ndarray)
+        if len(at) + plain.ndim > 2:
+            raise _too_many_dimensions(name, at, "an array of shape %s" % (plain.shape,), len(at) + plain.ndim)
+        self.mask = _mask_of(given, plain, name, at) if _is(given, np.ma.MaskedArray) else None
+
+
+def _too_many_dimensions(name, at, what, dims):
+    expected = "expected a scalar, a vector or a matrix (at most 2 dimensions)"
+    if not at:
+        return ValueError("%s: a %d-D %s; %s" % (name, dims, what.replace("an array", "array"), expected))
+    return ValueError("%s: %d dimensions or more: %s%s; %s" % (name, dims, what, _where(at), expected))
 
 
 def _mask_of(given, plain, name, at):
-    """A masked array's mask, where numpy keeps it (the instance's own _mask), as a plain boolean
-    array of the data's shape, or None where nothing is masked."""
-    try:
-        mask = object.__getattribute__(given, "__dict__").get("_mask", np.ma.nomask)
-    except AttributeError:
-        mask = np.ma.nomask
-    if mask is np.ma.nomask or (type(mask) in (bool, np.bool_) and not mask):
-        return None
-    if isinstance(mask, np.ndarray):
+    """A masked array's mask, read once where numpy's masked arrays keep it (_mask), as a plain
+    boolean array paired with the data element by element in C order, as numpy pairs them; None
+    where nothing is masked."""
+    mask = _foreign(name, at, "reading its mask", getattr, given, "_mask", np.ma.nomask)
+    if _is(mask, (bool, np.bool_)):  # np.ma.nomask is False
+        return np.ones(plain.shape, bool) if mask else None
+    if _is(mask, np.ndarray):
         mask = np.ndarray.view(mask, np.ndarray)
-        if mask.dtype == _BOOL_DTYPE and mask.shape == plain.shape:
-            return mask.view(np.uint8).astype(bool)  # any non-zero byte is True
-    raise TypeError("%s: a masked array whose mask is not a boolean array of its shape%s" % (name, _where(at)))
+        if mask.dtype.kind == "b" and mask.size == plain.size:
+            return mask.view(np.uint8).astype(bool).reshape(plain.shape)  # any non-zero byte is True
+    raise TypeError("%s: a masked array whose mask is not a boolean array of its size%s" % (name, _where(at)))
 
 
-def _numbers(value, name):
-    """A private array of at most 2 dimensions and 2**31 - 1 elements holding value.
+def _numbers(value, name, code=None):
+    """A private array of at most 2 dimensions and 2**31 - 1 elements holding value, of a shape
+    that a forced code takes.
 
     The value is read once: each element is checked as it was given, before numpy converts
     anything, and nothing reads the caller's value again, so what is checked is what is sent.
     The array is of bool, int, float or complex elements holding exactly the values given, or,
     where no numpy type holds them all (an integer too wide for 64 bits, or one a double cannot
     hold beside a float), of those Python numbers, so that the conversion can name the one it
-    refuses.
+    refuses. An array's shape is checked before it is copied.
     """
     if _is_array(value, name):
-        arr = _array(_Given(value, name, ()), name)
-    else:
-        parts = _Parts()
-        met, count = _meet(value, name, ())
-        parts.expect(count, name, ())
-        arr = _assemble(parts.items, _walk(met, name, (), parts))
-    if arr.ndim > 2:
-        raise ValueError(
-            "%s: a %d-D array of shape %s; expected a scalar, a vector or a matrix (at most 2 dimensions)"
-            % (name, arr.ndim, arr.shape)
-        )
+        given = _Given(value, name, ())
+        _check_extent(given.plain.shape, name)
+        _check_shape(given.plain, code, name)
+        return _array(given, name)
+    parts = _Parts()
+    met, count = _meet(value, name, ())
+    parts.expect(count, name, ())
+    arr = _assemble(parts.items, _walk(met, name, (), parts))
+    _check_shape(arr, code, name)
     return arr
 
 
@@ -345,14 +360,13 @@ def _array(given, name, at=()):
     """A private copy of an array read as _Given, as _numbers describes; at is where it sits in
     the value. Only the copy is looked at, so nothing the caller does meanwhile reaches it."""
     plain = given.plain
-    _check_extent(plain.shape, name)
     kind = plain.dtype.kind
     if kind not in "biufcO":
         raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, plain.dtype, _where(at)))
     if given.mask is not None and given.mask.any():  # the data under the mask would be sent
         raise _masked(name, at + tuple(int(i) for i in np.argwhere(given.mask)[0]))
     if kind == "b":
-        return plain.view(np.uint8).astype(bool)  # as numpy reads a bool: any non-zero byte is True
+        return _bool_bytes(plain)
     arr = np.array(plain, copy=True)
     if kind == "O":
         return _from_elements([_element(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
@@ -394,7 +408,7 @@ class _Parts:
 
 
 def _is_sequence(v):
-    return isinstance(v, collections.abc.Sequence) and not isinstance(v, _NOT_NUMBERS)
+    return _is(v, collections.abc.Sequence) and not _is(v, _NOT_NUMBERS)
 
 
 def _len(value, name, at):
@@ -414,13 +428,16 @@ def _snapshot(value, n):
 def _meet(v, name, at):
     """What v is, read once, and how many elements it counts before it is walked: a number (1),
     an array as _Given (its size) or a sequence with its len() (its rows or elements)."""
-    if isinstance(v, _SCALARS):
+    if _is(v, _SCALARS):
         return v, 1
     if _is_array(v, name, at):
         given = _Given(v, name, at)
+        _check_extent(given.plain.shape, name)
         return given, given.plain.size
     if not _is_sequence(v):
         raise _not_a_number(name, v, at)
+    if len(at) == 2:
+        raise _too_many_dimensions(name, at, "a sequence", 3)
     n = _len(v, name, at)
     return _Sequence(v, n), n  # its elements, or its rows, which hold at least as many
 
@@ -441,9 +458,6 @@ def _walk(met, name, at, out):
     if not isinstance(met, _Sequence):
         out.add_numbers((_element(met, name, at),))
         return ()
-    if len(at) > 2:
-        raise ValueError("%s: a sequence nested more than 3 deep%s; expected a scalar, a vector or a matrix "
-                         "(at most 2 dimensions)" % (name, _where(at)))
     value, n = met
     items = _foreign(name, at, "iterating over it", _snapshot, value, n)
     if len(items) != n:
@@ -474,20 +488,20 @@ def _element(v, name, at):
 
     A subclass of int, float or complex counts as the number it holds: its own __index__,
     __float__ or __complex__ is never asked, so it cannot report one number and send another."""
-    if isinstance(v, (bool, np.bool_)):
+    if _is(v, (bool, np.bool_)):
         return bool(v)
-    if isinstance(v, (np.timedelta64, np.datetime64)):  # numpy counts a time span as an integer
+    if _is(v, (np.timedelta64, np.datetime64)):  # numpy counts a time span as an integer
         raise _not_a_number(name, v, at)
-    if isinstance(v, int):
+    if _is(v, int):
         return int.__index__(v)
-    if isinstance(v, float):  # np.float64 too
+    if _is(v, float):  # np.float64 too
         return float.__float__(v)
-    if isinstance(v, complex):  # np.complex128 too
+    if _is(v, complex):  # np.complex128 too
         return complex(_REAL(v), _IMAG(v))
-    if isinstance(v, numbers.Integral):
+    if _is(v, numbers.Integral):
         return int(_foreign(name, at, "reading it as an integer", operator.index, v))
-    if isinstance(v, (np.floating, np.complexfloating)):
-        is_complex = isinstance(v, np.complexfloating)
+    if _is(v, (np.floating, np.complexfloating)):
+        is_complex = _is(v, np.complexfloating)
         plain = complex(v) if is_complex else float(v)
         for part, given in ((plain.real, v.real), (plain.imag, v.imag)) if is_complex else ((plain, v),):
             if part != given and given == given:  # only a long double can differ; NaN is NaN at any width
@@ -601,10 +615,13 @@ def _inexact_ints(arr):
         return _each(arr, lambda v: type(v) is int and not _exact_in_double(v))
     inexact = np.zeros(arr.shape, bool)
     if kind in "iu":
-        # only integers beyond 2**53 can round: look at those one by one
-        big = arr > _DOUBLE_EXACT
-        if kind == "i":
-            big |= arr < -_DOUBLE_EXACT
+        # only integers beyond 2**53 can round: look at those one by one. The bounds are of the
+        # array's own kind: numpy compares a 0-d uint64 with a Python int in doubles, where
+        # 2**53 + 1 is 2**53
+        if kind == "u":
+            big = arr > np.uint64(_DOUBLE_EXACT)
+        else:
+            big = (arr > np.int64(_DOUBLE_EXACT)) | (arr < np.int64(-_DOUBLE_EXACT))
         if big.any():
             inexact[big] = [not _exact_in_double(v) for v in arr[big].tolist()]
     return inexact
@@ -656,6 +673,8 @@ def _as_they_are(arr, code, name):
 def _check_shape(arr, code, name):
     """Refuses a value that a forced code's shape would cut: a scalar code reads one element and a
     vector code would flatten a matrix."""
+    if code is None:
+        return
     first = family(code)
     if first is None:
         return
@@ -757,7 +776,6 @@ _CODE_DTYPE = {first + k: np.dtype(dtype) for first, dtype in _FAMILY_DTYPE.item
 _SCALAR_CODES = frozenset(_FAMILY_DTYPE)
 _MATRIX_CODES = frozenset(first + 2 for first in _FAMILY_DTYPE)
 _BOOL_CODES = frozenset(range(VAR_BOOL, VAR_BOOL + 3))
-_BOOL_DTYPE = np.dtype(np.bool_)
 _char_at = ctypes.c_char.from_buffer
 
 
@@ -780,35 +798,40 @@ def _zero_one_bytes(plain):
     return not (plain.view(np.uint8) > 1).any()
 
 
-def _as_it_is(plain):
-    """Whether a plain array of a record's own element type can go without a copy: C-ordered,
-    aligned, of a size a record holds, and, for bools, of bytes 0 and 1."""
-    flags = plain.flags
-    return (flags.c_contiguous and flags.aligned and _fits(plain.shape, plain.size)
-            and (plain.dtype.kind != "b" or _zero_one_bytes(plain)))
+def _bool_bytes(plain):
+    """A private C-ordered copy of a bool array in bytes 0 and 1, as numpy reads it (any
+    non-zero byte is True). It is copied before it is checked: a byte another thread writes
+    into the array meanwhile never reaches the library, which refuses any but 0 and 1."""
+    copy = plain.copy()
+    return copy if _zero_one_bytes(copy) else copy.view(np.uint8).astype(bool)
 
 
 def _direct(value, code):
     """(array, code) for a value that goes as it is, or None where it must be checked.
 
     It goes as it is where it can hold nothing its record would change: an exact numpy array of
-    a record's own element type (float64, complex128, int32 or bool of bytes 0 and 1),
-    C-contiguous and aligned, of one or two dimensions; or a list of Python numbers of one plain
-    type, or one such number (ints within 32 bits). An array is read through one view of it,
-    whose layout no other thread can change; lists are copied before they are looked at. A
-    forced code must be the value's own."""
+    a record's own element type (float64, complex128 or int32), C-contiguous and aligned, of one
+    or two dimensions, of a shape a record holds; a bool array of such a shape, as a private
+    copy in bytes 0 and 1; or a list of Python numbers of one plain type, or one such number
+    (ints within 32 bits). An array is read through one view of it, whose layout no other
+    thread can change; lists are copied before they are looked at. A forced code must be the
+    value's own."""
     kind = type(value)
     if kind is np.ndarray:
         plain = value.view()
         first = _OWN_FAMILY.get(plain.dtype)
         dims = plain.ndim
-        if first is None or not 1 <= dims <= 2 or (code is not None and code != first + dims) or not _as_it_is(plain):
+        if (first is None or not 1 <= dims <= 2 or (code is not None and code != first + dims)
+                or not _fits(plain.shape, plain.size)):
             return None
-        return plain, first + dims
+        if first == VAR_BOOL:
+            return _bool_bytes(plain), first + dims
+        flags = plain.flags
+        return (plain, first + dims) if flags.c_contiguous and flags.aligned else None
     if kind is list:
         items = value[:]
         kinds = set(map(type, items))
-        if len(kinds) != 1:
+        if len(kinds) != 1 or len(items) > INT32_MAX:
             return None
         entry, dims = _PLAIN_FAMILY.get(kinds.pop()), 1
     else:
@@ -823,17 +846,17 @@ def _direct(value, code):
 
 
 def _direct_clock(ce):
-    """(array, code) for a clock enable that goes as it is (a bool array of one or two
-    dimensions that _as_it_is takes, or a list of 0, 1, True and False), or None where it must
-    be checked."""
+    """(array, code) for a clock enable that goes without a check of its elements (a bool
+    array of one or two dimensions and a shape a record holds, as a private copy in bytes 0 and
+    1, or a list of 0, 1, True and False), or None where it must be checked."""
     if type(ce) is np.ndarray:
         plain = ce.view()
-        if plain.dtype != _BOOL_DTYPE or not 1 <= plain.ndim <= 2 or not _as_it_is(plain):
+        if plain.dtype.kind != "b" or not 1 <= plain.ndim <= 2 or not _fits(plain.shape, plain.size):
             return None
-        return plain, VAR_BVEC if plain.ndim == 1 else VAR_BMAT
+        return _bool_bytes(plain), VAR_BVEC if plain.ndim == 1 else VAR_BMAT
     if type(ce) is list:
         items = ce[:]
-        if items and set(map(type, items)) <= {bool, int} and set(items) <= {0, 1}:
+        if items and len(items) <= INT32_MAX and set(map(type, items)) <= {bool, int} and set(items) <= {0, 1}:
             return np.array(items, np.bool_), VAR_BVEC
     return None
 
@@ -861,11 +884,9 @@ def _pyvar(arr, code):
 
 def _checked(value, code, name):
     """(array, code) for any other value: read once into a private array, checked, converted."""
-    arr = _numbers(value, name)
+    arr = _numbers(value, name, code)
     if code is None:
         code = _natural_family(arr) + arr.ndim
-    else:
-        _check_shape(arr, code, name)
     return _sendable(_convert(arr, code, name)), code
 
 
@@ -925,7 +946,7 @@ def _buffer_for(y, buffer):
     dtype = _CODE_DTYPE[y.sci_type]
     n = y.rows * y.cols
     request = "%s of %d x %d" % (_describe(y.sci_type), y.rows, y.cols)
-    if not isinstance(buffer, np.ndarray):
+    if not _is(buffer, np.ndarray):
         raise TypeError("allocator: returned %s for %s; expected a numpy array or None"
                         % (type(buffer).__name__, request))
     plain = np.ndarray.view(buffer, np.ndarray)

@@ -130,6 +130,46 @@ class LyingFloat(float):
         return 0.25
 
 
+class ListWithArray(list):
+    """A list that numpy reads through its __array__, as it reads any object that has one."""
+
+    def __array__(self, dtype=None):
+        return np.array([9.0, 9.0])
+
+
+class MaskAsProperty(np.ma.MaskedArray):
+    """Keeps its mask behind a property, where numpy's masked arrays read it."""
+
+    @property
+    def _mask(self):
+        return self.__dict__.get("_kept_mask", np.ma.nomask)
+
+    @_mask.setter
+    def _mask(self, mask):
+        self.__dict__["_kept_mask"] = mask
+
+
+class ClassRaises(np.ndarray):
+    @property
+    def __class__(self):
+        raise RuntimeError("no class")
+
+
+class ClaimsMasked(np.ndarray):
+    """Says it is a masked array, and holds a _mask, but is a plain subclass to numpy."""
+
+    __class__ = property(lambda self: np.ma.MaskedArray)
+
+
+class ClaimsFloat:
+    __class__ = property(lambda self: float)
+
+
+class OutOfMemory(list):
+    def __iter__(self):
+        raise MemoryError
+
+
 class Changing(list):
     """A list whose first iteration gives other elements than it holds (and than later reads give)."""
 
@@ -203,6 +243,15 @@ REFUSED = [
     ("3d_value", lambda h, f, c: h.set(f, SCI_TAPS, np.ones((2, 1, 2))), ValueError,
      "value: a 3-D array of shape (2, 1, 2)"),
     ("3d_input", lambda h, f, c: h.proc(f, [1, 1], np.ones((2, 1, 1))), ValueError, "x: a 3-D array"),
+    # a third dimension is refused where it is met, before its elements are read or copied
+    ("sequence_3_deep", lambda h, f, c: h.set(f, SCI_TAPS, [[range(2**40)]]), ValueError,
+     "value: 3 dimensions or more: a sequence at index (0, 0); expected a scalar, a vector or a matrix"),
+    ("array_row_3_deep", lambda h, f, c: h.proc(f, [1], [[np.broadcast_to(0.0, 2**27)]]), ValueError,
+     "x: 3 dimensions or more: an array of shape (134217728,) at index (0, 0)"),
+    ("matrix_row_3_deep", lambda h, f, c: h.proc(f, [1], [np.ones((1, 1))]), ValueError,
+     "x: 3 dimensions or more: an array of shape (1, 1) at index 0"),
+    ("scalar_code_large_array", lambda h, f, c: h.set(f, SCI_OUTPUT, np.broadcast_to(0.0, 2**27), code=VAR_DOUBLE),
+     ValueError, "value: 134217728 elements; code 4 (real scalar) takes exactly one"),
     ("rows_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0))), ValueError,
      "2147483648 x 0 elements"),
     ("cols_past_int32", lambda h, f, c: h.proc(f, [], np.zeros((0, 2**31))), ValueError, "x: 0 x 2147483648 elements"),
@@ -240,6 +289,8 @@ REFUSED = [
     ("subclass_saying_it_is_empty", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0)).view(SaysEmpty)),
      ValueError, "value: 2147483648 x 0 elements"),
     # an integer a double would round
+    ("uint64_0d_rounded_as_real", lambda h, f, c: h.set(f, SCI_OUTPUT, np.array(2**53 + 1, np.uint64), code=4),
+     ValueError, "value: 9007199254740993 is not exactly representable as a double"),
     ("int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**53 + 1], code=VAR_VEC), ValueError,
      "9007199254740993 at index 1 is not exactly representable as a double"),
     ("wide_int_rounded_as_real", lambda h, f, c: h.set(f, SCI_TAPS, [1, 2**64 + 1], code=VAR_VEC), ValueError,
@@ -276,6 +327,12 @@ REFUSED = [
      "value: the element at index 1 is masked"),
     ("masked_behind_array_method", lambda h, f, c: h.set(f, SCI_TAPS, ArrayOf(np.ma.array([1.0, 2.0], mask=[1, 0]))),
      ValueError, "value: the element at index 0 is masked"),
+    ("mask_behind_a_property", lambda h, f, c: h.set(f, SCI_TAPS, MaskAsProperty([1.0, 2.0], mask=[0, 1])),
+     ValueError, "value: the element at index 1 is masked"),
+    # numpy pairs a mask of another shape with the data element by element
+    ("mask_of_another_shape",
+     lambda h, f, c: h.set(f, SCI_TAPS, np.ndarray.transpose(np.ma.array([[1.0, 2.0]], mask=[[0, 1]]))),
+     ValueError, "value: the element at index (1, 0) is masked"),
     ("masked_ce", lambda h, f, c: h.proc(f, np.ma.array([1, 1], mask=[1, 0]), [1.0, 2.0]), ValueError,
      "ce: the element at index 0 is masked"),
     # a forced code whose shape the value does not have: the block would read part of it
@@ -324,6 +381,9 @@ REFUSED = [
     ("memoryview", lambda h, f, c: h.set(c, SCI_PARAM_N, memoryview(b"\x07")), TypeError, "got memoryview"),
     ("time_span", lambda h, f, c: h.set(c, SCI_PARAM_N, [np.timedelta64(3, "s")]), TypeError,
      "value: expected a number or an array of numbers (bool, int, float or complex), got timedelta64"),
+    ("claims_to_be_a_float", lambda h, f, c: h.set(f, SCI_OUTPUT, ClaimsFloat()), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got ClaimsFloat"),
+    ("runs_out_of_memory_while_read", lambda h, f, c: h.set(f, SCI_TAPS, OutOfMemory([1.0])), MemoryError, ""),
     ("ragged_list", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, [2.0, 3.0]]), ValueError,
      "is not a rectangular array of numbers"),
     # a plain buffer's bytes are no numbers, whatever its type
@@ -371,6 +431,12 @@ def test_refused_value_raises_before_any_library_call(host, fir_and_counter, nam
     assert calls == []
     assert len(host.allocations) == allocations
     assert snapshot(host, f, c) == before
+
+
+def claims_masked(data, mask):
+    value = np.array(data).view(ClaimsMasked)
+    value.__dict__["_mask"] = np.array(mask)
+    return value
 
 
 # (id, value, forced code, expected code, rows, cols, elements as sent)
@@ -435,6 +501,11 @@ SENT = [
      np.array([1, 0, 1], np.uint8)),
     ("bool_byte_0d", np.frombuffer(b"\x02", bool).reshape(()), None, VAR_BOOL, 1, 1, np.array([1], np.uint8)),
     ("bool_bytes_in_a_list", [np.frombuffer(b"\x00\x07", bool)], None, VAR_BMAT, 1, 2, np.array([0, 1], np.uint8)),
+    ("list_with_an_array_method", ListWithArray([5.0, 6.0]), None, VAR_VEC, 2, 1, np.array([9.0, 9.0])),
+    ("subclass_whose_class_raises", np.array([1.0, 2.0]).view(ClassRaises), None, VAR_VEC, 2, 1,
+     np.array([1.0, 2.0])),
+    ("subclass_claiming_to_be_masked", claims_masked([1.0, 2.0], [False, True]), None, VAR_VEC, 2, 1,
+     np.array([1.0, 2.0])),
     ("fortran_ordered_matrix", np.asfortranarray([[1.0, 2.0], [3.0, 4.0]]), None, VAR_MAT, 2, 2,
      np.array([1.0, 2.0, 3.0, 4.0])),
 ]
@@ -454,13 +525,14 @@ def test_accepted_value_is_sent_unchanged(name, value, code, sci_type, rows, col
     [
         (lambda: np.arange(3.0), None, True),
         (lambda: np.ones((2, 2), np.int32), None, True),
-        (lambda: np.ones(2, bool), None, True),
         (lambda: np.ones(2, complex), VAR_CVEC, True),
         # anything else is copied before it is checked, and the copy is what goes
         (lambda: np.arange(6.0)[::2], None, False),
         (lambda: np.arange(3), None, False),  # int64: its elements are checked, then narrowed
         (lambda: np.ma.array([1.0, 2.0]), None, False),
         (lambda: np.ones(2), VAR_MAT, False),
+        # a bool array may hold any byte: it goes as a private copy in bytes 0 and 1
+        (lambda: np.ones(2, bool), None, False),
         (lambda: np.ones(1), VAR_DOUBLE, False),
     ],
 )
@@ -471,10 +543,67 @@ def test_own_type_arrays_go_as_they_are_and_other_values_as_a_private_copy(make,
     assert (var.data == np.ma.getdata(value).ctypes.data) == shared
 
 
-def test_own_type_clock_enable_goes_as_it_is():
+# Every form a value or a clock enable takes, one element past a lowered limit: each path counts it.
+PAST_THE_LIMIT = [
+    ("float64_array", lambda n: record(np.zeros(n))),
+    ("float64_list", lambda n: record([0.0] * n)),
+    ("int_list", lambda n: record([1] * n)),
+    ("tuple", lambda n: record((0.0,) * n)),
+    ("bool_array", lambda n: record(np.zeros(n, bool))),
+    ("matrix_rows", lambda n: record(np.zeros((n, 1)))),
+    ("list_of_rows", lambda n: record([[0.5]] * n)),
+    ("strided_array", lambda n: record(np.zeros(2 * n)[::2])),
+    ("clock_list", lambda n: clock([1] * n)),
+    ("clock_array", lambda n: clock(np.ones(n, bool))),
+    ("clock_matrix", lambda n: clock(np.ones((n, 2), bool)[:, :1])),
+    ("clock_int_array", lambda n: clock(np.ones(n, np.int8))),
+]
+
+
+@pytest.mark.parametrize("name,send", PAST_THE_LIMIT, ids=[p[0] for p in PAST_THE_LIMIT])
+def test_every_path_counts_elements_against_one_limit(monkeypatch, name, send):
+    monkeypatch.setattr(tandrel_host, "INT32_MAX", 10)
+    send(10)
+    with pytest.raises(ValueError, match="at most 10 fit a record|a record counts rows and columns in 32 bits"):
+        send(11)
+
+
+def test_bool_clock_enable_goes_as_a_private_copy():
     ce = np.array([True, False])
     var, arr = clock_record(ce)
-    assert var.data == ce.ctypes.data and (var.rows, var.cols, var.sci_type) == (2, 1, VAR_BVEC)
+    assert not np.shares_memory(arr, ce) and var.data == arr.ctypes.data
+    assert (var.rows, var.cols, var.sci_type) == (2, 1, VAR_BVEC) and arr.tobytes() == b"\x01\x00"
+
+
+def test_bool_byte_written_by_another_thread_during_calls_never_reaches_the_library(child, need):
+    # numpy reads the flipping byte as True whether it is 1 or 2; the library would refuse a 2
+    need(SCI_BLOCK_COUNTER)
+    c = child(
+        """
+        import threading
+        host = Host(LIB)
+        c = host.create(SCI_BLOCK_COUNTER)
+        host.set(c, SCI_PARAM_N, 1)
+        ce = np.ones(10**5, bool)
+        byte = ce.view(np.uint8)
+        done = threading.Event()
+
+        def flip():
+            while not done.is_set():
+                byte[50000] = 2
+                byte[50000] = 1
+
+        sys.setswitchinterval(1e-6)
+        writer = threading.Thread(target=flip)
+        writer.start()
+        wrong = sum(not host.gen(c, ce).all() for _ in range(1000))
+        done.set()
+        writer.join()
+        print("WRONG", wrong)
+        """
+    )
+    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
+    assert "WRONG 0\n" in c.stdout
 
 
 @pytest.mark.parametrize(
