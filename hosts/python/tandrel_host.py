@@ -7,26 +7,32 @@ through host.lib, until take() or the next result on that thread), so a long str
 memory of its own.
 
 The library ends the process on every failure, so this module checks what it sends before any
-library call and raises instead of changing a value on the way. It reads each value once: an
-exact numpy array of a record's own element type (float64, complex128, int32 or bool,
-C-contiguous and aligned, of one or two dimensions) goes as it is, without a copy, since every
-value it can hold is valid; a caller writing to such an array during the call races with the
-library as with any numpy function. Any other value is read once into a private copy, each
-element checked as it was given (a Python int, a numpy scalar, an element of an array) before
-numpy converts anything, and that copy is what goes. A number of a subclass of int, float or
-complex counts as the number it holds: its own __index__, __int__ or __float__ is not asked.
-It refuses:
+library call and raises instead of changing a value on the way. It reads each value once, as
+numpy holds it: an array (a subclass too) through one plain ndarray view of its memory, whose
+dtype, shape and strides are fixed when it is taken, so neither a subclass's own attributes
+nor another thread changing the array's dtype or shape reach what is sent; a masked array's
+mask where numpy's masked arrays read it; a bool byte other than 0 or 1 as True, as numpy
+reads it. An exact numpy array of float64, complex128 or int32, C-contiguous and aligned, of
+one or two dimensions, goes as it is, without a copy, since every value it can hold is valid;
+a caller writing to such an array during the call races with the library as with any numpy
+function. Any other value, bool arrays included, is read once into a private copy, C-ordered,
+each element checked as it was given (a Python int, a numpy scalar, an element of an array)
+before numpy converts anything, and that copy is what goes. A number of a subclass of int,
+float or complex counts as the number it holds: its own __index__, __int__ or __float__ is not
+asked, and no object's own __class__ is asked what it is. It refuses:
 
 - a value that is not a number or a rectangular array of numbers (str, bytes, bytearray,
   memoryview, mmap and other plain buffers, None, Fraction, Decimal, dicts and other objects,
   anywhere in the value): TypeError; an array is a numpy array or an object that presents
-  itself as one (__array__, __array_interface__ or __array_struct__), a sequence is a
-  collections.abc.Sequence;
+  itself as one (__array__, __array_interface__ or __array_struct__: a list subclass with
+  __array__ is read through it, as numpy reads it), a sequence is a collections.abc.Sequence;
 - a value whose own code raises while it is read (its __array__, __len__, __iter__ or
   __getitem__): TypeError, naming the argument, with the exception chained;
-- an array of three or more dimensions (a value is a scalar, a vector or a matrix), or of more
-  than 2**31 - 1 elements: ValueError; a sequence is counted by its len() before its elements
-  are walked, so range(2**31) is refused at once;
+- a value of three or more dimensions (a value is a scalar, a vector or a matrix), refused
+  where the third is met, before its elements are read; or of more than 2**31 - 1 elements,
+  or of more rows or columns than that: ValueError. A sequence's rows are counted by their
+  len() (an array row by its size) as they are met, before any is walked or copied, so
+  range(2**31) and [[0.0]] + [range(2**30)] * 2 are refused at once;
 - a sequence whose iteration gives other than len() elements: ValueError;
 - a masked array with a masked element (the data under the mask would be sent): ValueError;
 - a long double (np.longdouble, np.clongdouble) that a double does not hold exactly: ValueError;
@@ -45,8 +51,9 @@ It refuses:
 - a block type, parameter code, command code or forced value code that is not an integer, or is
   a bool (TypeError), or does not fit a 32-bit C int (ValueError), where ctypes would wrap it;
 - a block handle other than a Block that this Host created and has not destroyed: TypeError for
-  anything that is no Block (an int address included), ValueError for a Block of another Host
-  or a destroyed one, also where the library has since given its address to a new block.
+  anything that is no Block (an int address included), ValueError for a Block of another Host,
+  a destroyed one (also where the library has since given its address to a new block) or one
+  built by hand: the Host's book of live blocks names the one Block of each.
 
 Each message names the argument, the offending element and what was expected. An empty array
 keeps its kind inside a list, as numpy joins it ([np.zeros(0, complex)] is complex).
@@ -1158,14 +1165,15 @@ class Host:
     the reason is printed to stderr: the library is never given a buffer it could write past.
 
     create returns a Block, the block's handle. A Host accepts only the Blocks it created, and
-    each until it is destroyed (through destroy or host.lib.scipy_destroy, given the Block, its
-    address or a c_void_p of it); an int or any other object is no handle.
+    each until it is destroyed (through destroy or host.lib.scipy_destroy, given the block in
+    any form ctypes takes); an int or any other object is no handle.
 
     Several Hosts may use one library in a process, each with its own allocator, handler and
     blocks, and several threads one Host: calls into a library go one at a time, and each
     result goes to the Host and thread that made the call. host.lib holds the library's exports
-    as this Host calls them (raw records, no value checks): they take a Block or an address,
-    scipy_create returns a Block of this Host and scipy_destroy ends the block it is given.
+    as this Host calls them (raw records, no value checks): they take a live Block or any
+    handle ctypes takes, converted once as ctypes converts it; scipy_create returns a Block of
+    this Host and scipy_destroy ends the block at the address it was given.
 
     init=False loads the library without registering this Host's callbacks (to test how the
     library behaves without them): its results then go through the callbacks another Host on
