@@ -347,6 +347,27 @@ def test_binbuff_rows_of_no_bits_are_an_empty_x_that_clock_rows_refuse(child):
     )
 
 
+def test_empty_matrix_is_no_vector(child, need):
+    # 0 x 1 reaches the block as 0 x 0, neither 1 x N nor N x 1; [] is the empty vector
+    need(SCI_BLOCK_FIR)
+    msg = "sci_var_mat::get_vec() - bad mat size"
+    assert_ends(
+        child,
+        """
+        host = Host(LIB)
+        h = host.create(SCI_BLOCK_FIR)
+        host.set(h, SCI_TAPS, [1.0])
+        assert host.proc(h, [], []).shape == (0,)
+        mark()
+        host.proc(h, [], np.zeros((0, 1)))
+        """,
+        "\n sci_proc exception:%s:0\n" % msg
+        + "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) thrown sci_exception :%s:0\n" % msg
+        + "[scipy_proc] ::error in sci_if_proc()::  %s  info=0 err=2 \n" % msg,
+        (msg, 0, 2),
+    )
+
+
 SCI_BLOCK_BERT = 6  # the tester gives a refused command's code as the info
 
 
