@@ -794,23 +794,19 @@ def _address(arr):
         return arr.ctypes.data
 
 
-def _zero_one_bytes(plain):
-    """Whether a bool array holds only the bytes 0 and 1: numpy reads any other byte as True,
-    and the library would refuse it."""
-    size = plain.size
-    if size <= 16:
-        return not plain.tobytes().strip(b"\0\1")
-    if size <= 4096:
-        return not plain.tobytes().translate(None, b"\0\1")
-    return not (plain.view(np.uint8) > 1).any()
-
-
 def _bool_bytes(plain):
     """A private C-ordered copy of a bool array in bytes 0 and 1, as numpy reads it (any
     non-zero byte is True). It is copied before it is checked: a byte another thread writes
     into the array meanwhile never reaches the library, which refuses any but 0 and 1."""
     copy = plain.copy()
-    return copy if _zero_one_bytes(copy) else copy.view(np.uint8).astype(bool)
+    size = copy.size
+    if size <= 16:
+        zero_one = not copy.tobytes().strip(b"\0\1")
+    elif size <= 4096:
+        zero_one = not copy.tobytes().translate(None, b"\0\1")
+    else:
+        zero_one = not (copy.view(np.uint8) > 1).any()
+    return copy if zero_one else copy.view(np.uint8).astype(bool)
 
 
 def _direct(value, code):
@@ -1270,7 +1266,7 @@ class Host:
         param = c_int(param, "param")
         arr, code = _value(value, code, "value")
         h = self._block(h)
-        self.lib.scipy_set(h, param, ctypes.byref(_pyvar(arr, code)))
+        self.lib.scipy_set(h, param, _pyvar(arr, code))
 
     def get(self, h, param):
         param = c_int(param, "param")
@@ -1279,11 +1275,11 @@ class Host:
 
     def gen(self, h, ce):
         arr, code = _clock(ce, "ce")
-        self.lib.scipy_gen(self._block(h), ctypes.byref(_pyvar(arr, code)))
+        self.lib.scipy_gen(self._block(h), _pyvar(arr, code))
         return self._result()
 
     def proc(self, h, ce, x, code=None):
         c_arr, c_code = _clock(ce, "ce")
         x_arr, x_code = _value(x, code, "x")
-        self.lib.scipy_proc(self._block(h), ctypes.byref(_pyvar(c_arr, c_code)), ctypes.byref(_pyvar(x_arr, x_code)))
+        self.lib.scipy_proc(self._block(h), _pyvar(c_arr, c_code), _pyvar(x_arr, x_code))
         return self._result()
