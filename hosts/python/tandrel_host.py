@@ -286,12 +286,13 @@ def _is_array(v, name, at=()):
 
 class _Given:
     """An array as numpy holds it, read once: a plain ndarray over its memory, whose dtype, shape
-    and strides are fixed when it is made, and its mask. Nothing of the object given is asked
-    again, so a subclass's own dtype, shape, _data or size properties are never read, and
-    another thread changing the array's dtype or shape in place changes nothing here. at is
-    where it sits in the whole value: its dimensions add to those of the rows around it."""
+    and strides are fixed when it is made. Nothing of the object given is asked again but a
+    masked array's mask, when the array is copied, after its shape is checked; so a subclass's
+    own dtype, shape, _data or size properties are never read, and another thread changing the
+    array's dtype or shape in place changes nothing here. at is where it sits in the whole
+    value: its dimensions add to those of the rows around it."""
 
-    __slots__ = ("plain", "mask")
+    __slots__ = ("plain", "source")
 
     def __init__(self, value, name, at):
         given = value if _is(value, np.ndarray) else _foreign(
@@ -299,7 +300,7 @@ class _Given:
         self.plain = plain = np.ndarray.view(given, np.ndarray)
         if len(at) + plain.ndim > 2:
             raise _too_many_dimensions(name, at, "an array of shape %s" % (plain.shape,), len(at) + plain.ndim)
-        self.mask = _mask_of(given, plain, name, at) if _is(given, np.ma.MaskedArray) else None
+        self.source = given
 
 
 def _too_many_dimensions(name, at, what, dims):
@@ -332,7 +333,7 @@ def _numbers(value, name, code=None):
     The array is of bool, int, float or complex elements holding exactly the values given, or,
     where no numpy type holds them all (an integer too wide for 64 bits, or one a double cannot
     hold beside a float), of those Python numbers, so that the conversion can name the one it
-    refuses. An array's shape is checked before it is copied.
+    refuses. A value that is an array has its shape checked before it is copied.
     """
     if _is_array(value, name):
         given = _Given(value, name, ())
@@ -370,8 +371,9 @@ def _array(given, name, at=()):
     kind = plain.dtype.kind
     if kind not in "biufcO":
         raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, plain.dtype, _where(at)))
-    if given.mask is not None and given.mask.any():  # the data under the mask would be sent
-        raise _masked(name, at + tuple(int(i) for i in np.argwhere(given.mask)[0]))
+    mask = _mask_of(given.source, plain, name, at) if _is(given.source, np.ma.MaskedArray) else None
+    if mask is not None and mask.any():  # the data under the mask would be sent
+        raise _masked(name, at + tuple(int(i) for i in np.argwhere(mask)[0]))
     if kind == "b":
         return _bool_bytes(plain)
     arr = np.array(plain, copy=True)
@@ -978,6 +980,12 @@ class Block:
 
     __slots__ = ("_address", "_host", "block_type")
 
+    def __new__(cls, *args, **kwargs):
+        # one made without __init__ names no block and no Host: refused, never half-read
+        block = object.__new__(cls)
+        block._address = block._host = block.block_type = None
+        return block
+
     def __init__(self, address, host, block_type):
         self._address, self._host, self.block_type = address, host, block_type
 
@@ -1014,8 +1022,9 @@ def _check_booked(block, book):
     """block's address, if the book of live blocks names block there; else ValueError."""
     address = block._address
     if address is None or book.get(address) is not block:
+        destroyed = address is None and block._host is not None
         raise ValueError("h: %r is not a block of this Host: %s"
-                         % (block, "create did not return it" if address else "it was destroyed"))
+                         % (block, "it was destroyed" if destroyed else "create did not return it"))
     return address
 
 
@@ -1247,9 +1256,9 @@ class Host:
         if type(h) is not Block:
             raise TypeError("h: expected a block handle (a Block that create returned), got %s %s"
                             % (type(h).__name__, _short.repr(h)))
+        _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
         if h._host is not self:
             raise ValueError("h: %r is not a block of this Host: another Host created it" % h)
-        _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
         return h
 
     def create(self, block_type):

@@ -2,6 +2,7 @@
 checked, read once), handles, several Hosts and threads, the custom allocator, and its names of
 the codes."""
 
+import array
 import copy
 import ctypes
 import mmap
@@ -250,6 +251,13 @@ REFUSED = [
      "x: 3 dimensions or more: an array of shape (134217728,) at index (0, 0)"),
     ("matrix_row_3_deep", lambda h, f, c: h.proc(f, [1], [np.ones((1, 1))]), ValueError,
      "x: 3 dimensions or more: an array of shape (1, 1) at index 0"),
+    # a mask is read only once the shape it goes with is taken
+    ("masked_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.ma.array(np.broadcast_to(0.0, 2**31),
+                                                                           mask=np.broadcast_to(False, 2**31))),
+     ValueError, "value: 2147483648 elements; at most 2147483647"),
+    ("masked_under_a_scalar_code", lambda h, f, c: h.set(f, SCI_OUTPUT, np.ma.array(
+        np.broadcast_to(0.0, 2**27), mask=np.broadcast_to(False, 2**27)), code=VAR_DOUBLE),
+     ValueError, "value: 134217728 elements; code 4 (real scalar) takes exactly one"),
     ("scalar_code_large_array", lambda h, f, c: h.set(f, SCI_OUTPUT, np.broadcast_to(0.0, 2**27), code=VAR_DOUBLE),
      ValueError, "value: 134217728 elements; code 4 (real scalar) takes exactly one"),
     ("rows_past_int32", lambda h, f, c: h.set(f, SCI_TAPS, np.zeros((2**31, 0))), ValueError,
@@ -501,6 +509,7 @@ SENT = [
      np.array([1, 0, 1], np.uint8)),
     ("bool_byte_0d", np.frombuffer(b"\x02", bool).reshape(()), None, VAR_BOOL, 1, 1, np.array([1], np.uint8)),
     ("bool_bytes_in_a_list", [np.frombuffer(b"\x00\x07", bool)], None, VAR_BMAT, 1, 2, np.array([0, 1], np.uint8)),
+    ("array_module_array", array.array("d", [2.0, -0.5]), None, VAR_VEC, 2, 1, np.array([2.0, -0.5])),
     ("list_with_an_array_method", ListWithArray([5.0, 6.0]), None, VAR_VEC, 2, 1, np.array([9.0, 9.0])),
     ("subclass_whose_class_raises", np.array([1.0, 2.0]).view(ClassRaises), None, VAR_VEC, 2, 1,
      np.array([1.0, 2.0])),
@@ -720,6 +729,7 @@ BAD_HANDLES = [
      "is not a block of this Host: create did not return it"),
     ("built_at_any_address", lambda f, gone: Block(0x1000, f._host, SCI_BLOCK_FIR), ValueError,
      "create did not return it"),
+    ("made_without_init", lambda f, gone: Block.__new__(Block), ValueError, "create did not return it"),
 ]
 USES = [
     lambda h, b: h.get(b, SCI_TAPS),
