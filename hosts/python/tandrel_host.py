@@ -299,15 +299,16 @@ class _Given:
             name, at, "reading it as an array", np.asanyarray, value)
         self.plain = plain = np.ndarray.view(given, np.ndarray)
         if len(at) + plain.ndim > 2:
-            raise _too_many_dimensions(name, at, "an array of shape %s" % (plain.shape,), len(at) + plain.ndim)
+            raise _too_many_dimensions(name, at, "array of shape %s" % (plain.shape,), len(at) + plain.ndim)
         self.source = given
 
 
 def _too_many_dimensions(name, at, what, dims):
     expected = "expected a scalar, a vector or a matrix (at most 2 dimensions)"
     if not at:
-        return ValueError("%s: a %d-D %s; %s" % (name, dims, what.replace("an array", "array"), expected))
-    return ValueError("%s: %d dimensions or more: %s%s; %s" % (name, dims, what, _where(at), expected))
+        return ValueError("%s: a %d-D %s; %s" % (name, dims, what, expected))
+    return ValueError("%s: %d dimensions or more: a%s %s%s; %s"
+                      % (name, dims, "n" if what[0] in "aeiou" else "", what, _where(at), expected))
 
 
 def _mask_of(given, plain, name, at):
@@ -335,13 +336,11 @@ def _numbers(value, name, code=None):
     hold beside a float), of those Python numbers, so that the conversion can name the one it
     refuses. A value that is an array has its shape checked before it is copied.
     """
-    if _is_array(value, name):
-        given = _Given(value, name, ())
-        _check_extent(given.plain.shape, name)
-        _check_shape(given.plain, code, name)
-        return _array(given, name)
-    parts = _Parts()
     met, count = _meet(value, name, ())
+    if isinstance(met, _Given):
+        _check_shape(met.plain, code, name)
+        return _array(met, name)
+    parts = _Parts()
     parts.expect(count, name, ())
     arr = _assemble(parts.items, _walk(met, name, (), parts))
     _check_shape(arr, code, name)
@@ -355,11 +354,11 @@ def _fits(shape, size):
 
 
 def _check_extent(shape, name):
-    if _fits(shape, math.prod(shape)):
+    n = math.prod(shape)
+    if _fits(shape, n):
         return
     if len(shape) == 2 and max(shape) > INT32_MAX:
         raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % ((name,) + shape))
-    n = math.prod(shape)
     size = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
     raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
 
@@ -446,7 +445,7 @@ def _meet(v, name, at):
     if not _is_sequence(v):
         raise _not_a_number(name, v, at)
     if len(at) == 2:
-        raise _too_many_dimensions(name, at, "a sequence", 3)
+        raise _too_many_dimensions(name, at, "sequence", 3)
     n = _len(v, name, at)
     return _Sequence(v, n), n  # its elements, or its rows, which hold at least as many
 
@@ -923,7 +922,7 @@ def _checked_clock(ce, name):
         raise TypeError("%s: complex values; %s" % (name, expected))
     if arr.dtype.kind != "b":
         _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1", expected)
-    arr = _sendable(arr.astype(bool))
+    arr = _sendable(arr.astype(bool, copy=False))  # a bool array is a private copy already
     return (arr, VAR_BMAT) if arr.ndim == 2 else (arr.reshape(-1), VAR_BVEC)
 
 

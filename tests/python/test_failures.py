@@ -310,10 +310,22 @@ def test_block_refusal_reaches_the_handler_with_the_block_message(child, need):
     )
 
 
+PROC_CRASH = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!"
+
+
+def assert_proc_crash_ends(child, script):
+    """The proc after mark() is refused by its block: the layer's crash line, then the export's."""
+    assert_ends(
+        child,
+        script,
+        PROC_CRASH + "\n" + "[scipy_proc] ::error in sci_if_proc()::  %s  info=-1 err=-1 \n" % PROC_CRASH,
+        (PROC_CRASH, -1, -1),
+    )
+
+
 def test_model_failure_reaches_the_handler_as_the_layer_crash_line(child, need):
     need(SCI_BLOCK_FIR)
-    crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!"
-    assert_ends(
+    assert_proc_crash_ends(
         child,
         """
         host = Host(LIB)
@@ -322,16 +334,13 @@ def test_model_failure_reaches_the_handler_as_the_layer_crash_line(child, need):
         mark()
         host.proc(h, [1, 1], [1.0, 2.0, 3.0])
         """,
-        crash + "\n" + "[scipy_proc] ::error in sci_if_proc()::  %s  info=-1 err=-1 \n" % crash,
-        (crash, -1, -1),
     )
 
 
 def test_binbuff_rows_of_no_bits_are_an_empty_x_that_clock_rows_refuse(child):
     # a 2 x 0 matrix reaches the block as 0 x 0: no rows for the two clock rows, enabled or not;
     # rows of one bit are written whole
-    crash = "sci_if_proc::sci_proc(p_sci_base, p_sci_var_ce, p_sci_var_x) CRASHED !!!"
-    assert_ends(
+    assert_proc_crash_ends(
         child,
         """
         host = Host(LIB)
@@ -342,8 +351,6 @@ def test_binbuff_rows_of_no_bits_are_an_empty_x_that_clock_rows_refuse(child):
         mark()
         host.proc(b, np.zeros((2, 2), bool), np.zeros((2, 0), bool))
         """,
-        crash + "\n" + "[scipy_proc] ::error in sci_if_proc()::  %s  info=-1 err=-1 \n" % crash,
-        (crash, -1, -1),
     )
 
 
