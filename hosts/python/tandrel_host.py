@@ -7,67 +7,41 @@ through host.lib, until take() or the next result on that thread), so a long str
 memory of its own.
 
 The library ends the process on every failure, so this module checks what it sends before any
-library call and raises instead of changing a value on the way. It reads each value once, as
-numpy holds it: an array (a subclass too) through one plain ndarray view of its memory, whose
-dtype, shape and strides are fixed when it is taken, so neither a subclass's own attributes
-nor another thread changing the array's dtype or shape reach what is sent; a masked array's
-mask where numpy's masked arrays read it; a bool byte other than 0 or 1 as True, as numpy
-reads it. An exact numpy array of float64, complex128 or int32, C-contiguous and aligned, of
-one or two dimensions, goes as it is, without a copy, since every value it can hold is valid;
-a caller writing to such an array during the call races with the library as with any numpy
-function. Any other value, bool arrays included, is read once into a private copy, C-ordered,
-each element checked as it was given (a Python int, a numpy scalar, an element of an array)
-before numpy converts anything, and that copy is what goes. A number of a subclass of int,
-float or complex counts as the number it holds: its own __index__, __int__ or __float__ is not
-asked, and no object's own __class__ is asked what it is. It refuses:
+library call and raises instead of changing a value on the way. Its rules, each kept in one
+place that every value, clock enable and code goes through:
 
-- a value that is not a number or a rectangular array of numbers (str, bytes, bytearray,
-  memoryview, mmap and other plain buffers, None, Fraction, Decimal, dicts and other objects,
-  anywhere in the value): TypeError; an array is a numpy array or an object that presents
-  itself as one (__array__, __array_interface__ or __array_struct__: a list subclass with
-  __array__ is read through it, as numpy reads it), a sequence is a collections.abc.Sequence;
-- a value whose own code raises while it is read (its __array__, __len__, __iter__ or
-  __getitem__): TypeError, naming the argument, with the exception chained;
-- a value of three or more dimensions (a value is a scalar, a vector or a matrix), refused
-  where the third is met, before its elements are read; or of more than 2**31 - 1 elements,
-  or of more rows or columns than that: ValueError. A sequence's rows are counted by their
-  len() (an array row by its size) as they are met, before any is walked or copied, so
-  range(2**31) and [[0.0]] + [range(2**30)] * 2 are refused at once;
-- a sequence whose iteration gives other than len() elements: ValueError;
-- a masked array with a masked element (the data under the mask would be sent): ValueError;
-- a long double (np.longdouble, np.clongdouble) that a double does not hold exactly: ValueError;
-- an integer outside -2**31 ... 2**31 - 1 sent as an integer value: ValueError;
-- for a forced integer code, a NaN, an infinity or a real that is not a whole number (it would
-  be truncated): ValueError; a real sent without a code goes as a real value and the library
-  truncates it where a block reads an integer;
-- for a forced boolean code, and in a clock enable, any element other than 0, 1, True or False:
-  ValueError;
-- a complex value with a real, integer or boolean code, and a complex clock-enable element (the
-  imaginary part would be lost): TypeError;
-- an integer that a double cannot hold exactly sent as a real or complex value (with a real or
-  complex code, or beside a float or a complex number): ValueError;
-- for a forced scalar code a value of other than one element, and for a forced vector code a
-  matrix of more than one row and column (the block would read part of it): ValueError;
-- a block type, parameter code, command code or forced value code that is not an integer, or is
-  a bool (TypeError), or does not fit a 32-bit C int (ValueError), where ctypes would wrap it;
-- a block handle other than a Block that this Host created and has not destroyed: TypeError for
-  anything that is no Block (an int address included), ValueError for a Block of another Host,
-  a destroyed one (also where the library has since given its address to a new block) or one
-  built by hand: the Host's book of live blocks names the one Block of each.
-
-Each message names the argument, the offending element and what was expected. An empty array
-keeps its kind inside a list, as numpy joins it ([np.zeros(0, complex)] is complex).
+- A value is read as numpy holds it (_as_numpy_holds_it): an array, a subclass's too, through a
+  plain view of its memory, a masked array's mask where numpy's masked arrays keep it, a bool
+  byte other than 0 or 1 as True; a numpy scalar, a subclass's too, as the value stored in it;
+  a number of a subclass of int, float or complex as the number it holds. No object's own
+  __index__, __int__, __float__, __complex__, __bool__, comparisons or attributes are asked.
+- It is read once: an object is asked for its array once (_array_of), a sequence is iterated
+  once, and what is checked is what is sent. An exact float64, complex128 or int32 array,
+  C-contiguous and aligned, of one or two dimensions, goes as it is (a caller writing to it
+  during the call races with the library as with any numpy function); anything else, bool
+  arrays included, as a private C-ordered copy made before it is checked.
+- Rows are counted as they are met (_Count), at every level: the value is refused at the row
+  whose count passes 2**31 - 1 elements (or rows or columns), before any later row is made,
+  walked or copied; a third dimension is refused where it is met.
+- Each element is judged against the record's family (_judge) before anything reaches the
+  block: TypeError for a value of the wrong kind, ValueError for one out of range or of the
+  wrong shape.
+- Handles are known by the Host's book of live blocks (_check_booked): a Block that create
+  returned, until it is destroyed; never one built by hand or of a subclass.
+- A message names the argument and the element, and quotes a bounded piece of the value
+  (_quote): it never raises and costs the same whatever the value's size.
+- The calling Host is found by identity (_Library._calling_host): no object a caller gives or
+  makes is tested for truth.
 """
 
 import collections.abc
 import ctypes
+import fractions
 import glob
-import itertools
 import math
 import numbers
 import operator
 import os
-import reprlib
 import sys
 import threading
 import traceback
@@ -200,18 +174,25 @@ def family(code):
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 _DOUBLE_EXACT = 2**53  # every integer up to this magnitude is a double
 
+
 _FAMILY_NAMES = {VAR_DOUBLE: "real", VAR_COMPLEX: "complex", VAR_INT: "integer", VAR_BOOL: "boolean"}
 _SHAPE_NAMES = ("scalar", "vector", "matrix")
-# Messages quote values cut short: a 400-digit integer or a long list is named by its ends.
-_short = reprlib.Repr()
-_short.maxlong = _short.maxstring = _short.maxother = 40
 
 _KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
-_PLAIN = {bool, int, float, complex}  # what every element becomes before numpy sees it
-_SCALARS = (numbers.Number, np.generic)
+_PLAIN = frozenset((bool, int, float, complex))  # what every element becomes before numpy sees it
+_PLAIN_DTYPE = {bool: np.bool_, int: np.int64, float: np.float64, complex: np.complex128}
 _NOT_NUMBERS = (str, bytes, bytearray, memoryview)  # sequences of characters or bytes, not of numbers
 _EXPECTED_NUMBER = "expected a number or an array of numbers (bool, int, float or complex)"
 _DOUBLE_HOLDS = "expected a value that a double holds exactly (round it with float() first if that is meant)"
+_CLOCK_TAKES = "a clock enable takes only 0, 1, True or False"
+
+# An exact array of one of these element types holds only values its record can carry.
+_OWN_FAMILY = {np.dtype(np.float64): VAR_DOUBLE, np.dtype(np.complex128): VAR_COMPLEX,
+               np.dtype(np.int32): VAR_INT, np.dtype(np.bool_): VAR_BOOL}
+_CODE_DTYPE = {first + k: np.dtype(dtype) for first, dtype in _FAMILY_DTYPE.items() for k in range(3)}
+_SCALAR_CODES = frozenset(_FAMILY_DTYPE)
+_MATRIX_CODES = frozenset(first + 2 for first in _FAMILY_DTYPE)
+_BOOL_CODES = frozenset(range(VAR_BOOL, VAR_BOOL + 3))
 
 
 def _describe(code):
@@ -221,86 +202,101 @@ def _describe(code):
     return "code %d (%s %s)" % (code, _FAMILY_NAMES[first], _SHAPE_NAMES[code - first])
 
 
-def c_int(value, name):
-    """value as a Python int that a C int holds unchanged: ctypes would wrap a wider one silently.
-
-    A bool is no code. An int subclass counts as the int it is: its own __index__ or __int__ is
-    never asked, so the number checked is the number sent."""
-    try:
-        if _is(value, (bool, np.bool_)):
-            raise TypeError
-        n = int.__index__(value) if _is(value, int) else operator.index(value)
-    except TypeError:
-        raise TypeError(
-            "%s: expected an integer, got %s %s" % (name, type(value).__name__, _short.repr(value))
-        ) from None
-    if not INT32_MIN <= n <= INT32_MAX:
-        raise ValueError("%s: %d does not fit a 32-bit C int (%d ... %d)" % (name, n, INT32_MIN, INT32_MAX))
-    return n
-
-
 def _is(v, classes):
     """isinstance by v's own type: an object's __class__ may say anything of it."""
     return issubclass(type(v), classes)
 
 
-def _index(at):
-    return at[0] if len(at) == 1 else str(at)
+# ---- rule: a message quotes a bounded piece of the value
+
+_QUOTED_ITEMS = 6  # items of a sequence, and (times 4) characters or bytes of a string
+_QUOTED_BITS = 128  # a wider int is quoted by its sign and size
+
+
+def _quote(v):
+    """v as a message quotes it: a bounded piece of it, read without converting the whole value
+    (a huge int by its sign and size, strings and bytes by their first items and length), so it
+    costs the same whatever v's size, and never raises. Numbers are read as numpy holds them;
+    no other object's own __repr__ is asked."""
+    try:
+        return _quoted(v, 2)
+    except Exception:  # a released memoryview, a broken array: the type still names it
+        return "<%s object>" % type(v).__name__
+
+
+def _quoted(v, depth):
+    kind = type(v)
+    if kind is bool or kind is np.bool_:
+        return "True" if v else "False"
+    if issubclass(kind, np.generic):
+        held = np.asarray(v)[()]  # the value stored, as a numpy scalar of numpy's own type
+        return repr(held) if held.dtype.kind in "biufcmM" else "<%s scalar>" % held.dtype
+    if issubclass(kind, int):
+        n = int.__index__(v)
+        if n.bit_length() <= _QUOTED_BITS:
+            return int.__repr__(n)
+        return "%s<int of %d bits>" % ("-" if n < 0 else "", n.bit_length())
+    if issubclass(kind, float):
+        return float.__repr__(v)
+    if issubclass(kind, complex):
+        return complex.__repr__(complex(_REAL(v), _IMAG(v)))
+    if issubclass(kind, (str, bytes, bytearray)):
+        base = str if issubclass(kind, str) else bytes if issubclass(kind, bytes) else bytearray
+        n, limit = base.__len__(v), 4 * _QUOTED_ITEMS
+        head = base.__getitem__(v, slice(0, limit))
+        text = repr(bytes(head) if base is bytearray else head)
+        unit = "characters" if base is str else "bytes"
+        return text if n <= limit else "%s... (%d %s)" % (text, n, unit)
+    if kind is memoryview:
+        return "<memoryview of %d bytes>" % v.nbytes
+    if issubclass(kind, np.ndarray):
+        plain = np.ndarray.view(v, np.ndarray)
+        return "<%s of shape %s and dtype %s>" % (kind.__name__, plain.shape, plain.dtype)
+    if issubclass(kind, Block):
+        return Block.__repr__(v)
+    if kind is range:
+        return "range(%s, %s, %s)" % tuple(_quoted(p, 0) for p in (v.start, v.stop, v.step))
+    if kind is fractions.Fraction:
+        return "Fraction(%s, %s)" % (_quoted(v.numerator, 0), _quoted(v.denominator, 0))
+    if v is None:
+        return "None"
+    if issubclass(kind, (list, tuple)):
+        base = list if issubclass(kind, list) else tuple
+        n = base.__len__(v)
+        if depth == 0:
+            return "<%s of %d items>" % (kind.__name__, n)
+        items = [_quoted(e, depth - 1) for e in base.__getitem__(v, slice(0, _QUOTED_ITEMS))]
+        more = ", ..." if n > _QUOTED_ITEMS else ""
+        text = ("[%s%s]" if base is list else "(%s%s)") % (", ".join(items), more)
+        return text if n <= _QUOTED_ITEMS else "%s (%d items)" % (text, n)
+    return object.__repr__(v)
+
+
+def _text_of(e):
+    """An exception's text, cut short: it may quote a value of any size."""
+    try:
+        text = str(e)
+    except Exception:
+        return "<%s>" % type(e).__name__
+    limit = 40 * _QUOTED_ITEMS
+    return text if len(text) <= limit else "%s... (%d characters)" % (text[:limit], len(text))
 
 
 def _where(at):
     return " at index %s" % _index(at) if at else ""
 
 
+def _index(at):
+    return at[0] if len(at) == 1 else str(at)
+
+
 def _not_a_number(name, v, at=()):
-    return TypeError("%s: %s, got %s %s%s" % (name, _EXPECTED_NUMBER, type(v).__name__, _short.repr(v), _where(at)))
+    return TypeError("%s: %s, got %s %s%s" % (name, _EXPECTED_NUMBER, type(v).__name__, _quote(v), _where(at)))
 
 
 def _masked(name, at):
     return ValueError("%s: the element%s is masked; expected no masked element (fill them first, e.g. with .filled())"
                       % (name, _where(at)))
-
-
-def _foreign(name, at, what, fn, *args):
-    """fn(*args), where fn runs the value's own code: what it raises names the argument."""
-    try:
-        return fn(*args)
-    except MemoryError:
-        raise
-    except Exception as e:
-        raise TypeError("%s: %s%s raised %s: %s" % (name, what, _where(at), type(e).__name__, e)) from e
-
-
-def _is_array(v, name, at=()):
-    """Whether v is a numpy array or presents itself as one (__array__ or an array interface),
-    to be read as numpy reads it rather than as a sequence of Python objects. A plain buffer
-    (bytes, bytearray, memoryview, mmap) is none: its bytes are no numbers."""
-    kind = type(v)
-    if issubclass(kind, np.ndarray):
-        return True
-    if kind in (list, tuple) or issubclass(kind, _SCALARS + _NOT_NUMBERS):
-        return False
-    return any(_foreign(name, at, "looking for " + a, hasattr, v, a)
-               for a in ("__array__", "__array_interface__", "__array_struct__"))
-
-
-class _Given:
-    """An array as numpy holds it, read once: a plain ndarray over its memory, whose dtype, shape
-    and strides are fixed when it is made. Nothing of the object given is asked again but a
-    masked array's mask, when the array is copied, after its shape is checked; so a subclass's
-    own dtype, shape, _data or size properties are never read, and another thread changing the
-    array's dtype or shape in place changes nothing here. at is where it sits in the whole
-    value: its dimensions add to those of the rows around it."""
-
-    __slots__ = ("plain", "source")
-
-    def __init__(self, value, name, at):
-        given = value if _is(value, np.ndarray) else _foreign(
-            name, at, "reading it as an array", np.asanyarray, value)
-        self.plain = plain = np.ndarray.view(given, np.ndarray)
-        if len(at) + plain.ndim > 2:
-            raise _too_many_dimensions(name, at, "array of shape %s" % (plain.shape,), len(at) + plain.ndim)
-        self.source = given
 
 
 def _too_many_dimensions(name, at, what, dims):
@@ -311,40 +307,50 @@ def _too_many_dimensions(name, at, what, dims):
                       % (name, dims, "n" if what[0] in "aeiou" else "", what, _where(at), expected))
 
 
-def _mask_of(given, plain, name, at):
-    """A masked array's mask, read once where numpy's masked arrays keep it (_mask), as a plain
-    boolean array paired with the data element by element in C order, as numpy pairs them; None
-    where nothing is masked."""
-    mask = _foreign(name, at, "reading its mask", getattr, given, "_mask", np.ma.nomask)
-    if _is(mask, (bool, np.bool_)):  # np.ma.nomask is False
-        return np.ones(plain.shape, bool) if mask else None
-    if _is(mask, np.ndarray):
-        mask = np.ndarray.view(mask, np.ndarray)
-        if mask.dtype.kind == "b" and mask.size == plain.size:
-            return mask.view(np.uint8).astype(bool).reshape(plain.shape)  # any non-zero byte is True
-    raise TypeError("%s: a masked array whose mask is not a boolean array of its size%s" % (name, _where(at)))
+def _foreign(name, at, what, fn, *args):
+    """fn(*args), where fn runs the value's own code: what it raises names the argument."""
+    try:
+        return fn(*args)
+    except MemoryError:
+        raise
+    except Exception as e:
+        raise TypeError("%s: %s%s raised %s: %s" % (name, what, _where(at), type(e).__name__, _text_of(e))) from e
 
 
-def _numbers(value, name, code=None):
-    """A private array of at most 2 dimensions and 2**31 - 1 elements holding value, of a shape
-    that a forced code takes.
+def c_int(value, name):
+    """value as a Python int that a C int holds unchanged: ctypes would wrap a wider one silently.
 
-    The value is read once: each element is checked as it was given, before numpy converts
-    anything, and nothing reads the caller's value again, so what is checked is what is sent.
-    The array is of bool, int, float or complex elements holding exactly the values given, or,
-    where no numpy type holds them all (an integer too wide for 64 bits, or one a double cannot
-    hold beside a float), of those Python numbers, so that the conversion can name the one it
-    refuses. A value that is an array has its shape checked before it is copied.
-    """
-    met, count = _meet(value, name, ())
-    if isinstance(met, _Given):
-        _check_shape(met.plain, code, name)
-        return _array(met, name)
-    parts = _Parts()
-    parts.expect(count, name, ())
-    arr = _assemble(parts.items, _walk(met, name, (), parts))
-    _check_shape(arr, code, name)
-    return arr
+    A bool is no code. A number is read as numpy holds it: an int subclass as the int it is, a
+    numpy integer (a subclass's too) as the value stored in it; neither's own __index__ or
+    __int__ is asked, so the number checked is the number sent."""
+    if type(value) is int:
+        n = value
+    else:
+        n = None
+        if _is(value, (np.generic, np.ndarray)):
+            plain = _as_numpy_holds_it(value, name)
+            if type(plain) is np.ndarray and plain.ndim == 0 and plain.dtype.kind in "iu":
+                n = int(plain.item())
+        elif _is(value, int) and not _is(value, bool):
+            n = int.__index__(value)
+        elif not _is(value, (bool, float, complex, str, bytes, bytearray)):
+            try:
+                n = operator.index(value)  # an object that says it is an integer, asked once
+            except TypeError:
+                pass
+            except MemoryError:
+                raise
+            except Exception as e:
+                raise TypeError("%s: reading it as an integer raised %s: %s"
+                                % (name, type(e).__name__, _text_of(e))) from e
+        if type(n) is not int:
+            raise TypeError("%s: expected an integer, got %s %s" % (name, type(value).__name__, _quote(value)))
+    if not INT32_MIN <= n <= INT32_MAX:
+        raise ValueError("%s: %s does not fit a 32-bit C int (%d ... %d)" % (name, _quote(n), INT32_MIN, INT32_MAX))
+    return n
+
+
+# ---- rule: rows are counted as they are met
 
 
 def _fits(shape, size):
@@ -353,31 +359,236 @@ def _fits(shape, size):
     return size <= INT32_MAX and (size > 0 or max(shape, default=0) <= INT32_MAX)
 
 
-def _check_extent(shape, name):
-    n = math.prod(shape)
-    if _fits(shape, n):
+def _check_extent(shape, size, name):
+    if _fits(shape, size):
         return
     if len(shape) == 2 and max(shape) > INT32_MAX:
         raise ValueError("%s: %d x %d elements; a record counts rows and columns in 32 bits" % ((name,) + shape))
-    size = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
-    raise ValueError("%s: %s elements; at most %d fit a record" % (name, size, INT32_MAX))
+    n = math.prod(shape)
+    text = "%d x %d = %d" % (shape + (n,)) if len(shape) == 2 else "%d" % n
+    raise ValueError("%s: %s elements; at most %d fit a record" % (name, text, INT32_MAX))
 
 
-def _array(given, name, at=()):
-    """A private copy of an array read as _Given, as _numbers describes; at is where it sits in
-    the value. Only the copy is looked at, so nothing the caller does meanwhile reaches it."""
-    plain = given.plain
+class _Count:
+    """A value's elements, counted as its rows are met, at every level: a number counts 1, an
+    array its size, a sequence its len() until its own rows are met in its place. The value is
+    refused at the row whose count passes what a record holds, before any later row is made,
+    walked or copied."""
+
+    __slots__ = ("total", "name")
+
+    def __init__(self, name):
+        self.total, self.name = 0, name
+
+    def met(self, count, at):
+        self.total += count
+        if not _fits((self.total,), self.total):
+            raise ValueError("%s: %d elements; at most %d fit a record%s"
+                             % (self.name, self.total, INT32_MAX, " (counted to index %s)" % _index(at) if at else ""))
+
+    def rows_of(self, seq, n, at):
+        """The rows of a sequence of len() n (counted already), iterated once and met as they
+        come: each read as numpy holds it and counted in the sequence's place."""
+        name = self.name
+        if type(seq) in (list, tuple):
+            items = list(seq)
+        else:
+            items = _Items(_foreign(name, at, "iterating over it", iter, seq), n + 1, name, at)
+        if type(items) is list and len(items) == n and set(map(type, items)) <= _PLAIN:
+            return items  # numbers count 1 each: the len() counted them
+        rows = []
+        self.total -= n
+        for i, item in enumerate(items):
+            if len(rows) == n:
+                raise _length_changed(name, seq, at, "more", n)
+            if type(item) in _PLAIN:
+                self.total += 1
+                rows.append(item)
+                continue
+            row = _as_numpy_holds_it(item, name, at + (i,))
+            self.met(_size(row), at + (i,))
+            rows.append(row)
+        if len(rows) != n:
+            raise _length_changed(name, seq, at, len(rows), n)
+        return rows
+
+
+class _Items:
+    """Iterates an iterator once, up to limit items; what the iterator raises names the value."""
+
+    __slots__ = ("it", "left", "name", "at")
+
+    def __init__(self, it, limit, name, at):
+        self.it, self.left, self.name, self.at = it, limit, name, at
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if self.left == 0:
+            raise StopIteration
+        self.left -= 1
+        item = _foreign(self.name, self.at, "iterating over it", next, self.it, _ABSENT)
+        if item is _ABSENT:
+            raise StopIteration
+        return item
+
+
+def _length_changed(name, seq, at, got, n):
+    return ValueError("%s: %s%s gave %s elements where its len() is %d; expected a sequence that keeps its length"
+                      % (name, type(seq).__name__, _where(at), got, n))
+
+
+def _size(met):
+    if type(met) is np.ndarray:
+        return met.size
+    if type(met) is _Sequence:
+        return met.length
+    return 1
+
+
+def _len(value, name, at):
+    try:
+        return _foreign(name, at, "len()", len, value)
+    except TypeError as e:
+        if isinstance(e.__cause__, OverflowError):  # range(2**64): more than any index counts
+            raise ValueError("%s: more elements than len() counts%s; at most %d fit a record"
+                             % (name, _where(at), INT32_MAX)) from None
+        raise
+
+
+# ---- rule: an object is asked for its array once
+
+
+class _Presenting:
+    """Holds the one answer an object gave for its array, for numpy to read that and nothing else."""
+
+    def __init__(self, attribute, answer, owner):
+        setattr(self, attribute, answer)
+        self.owner = owner  # the memory an interface points into stays alive
+
+
+_ARRAY_ATTRIBUTES = ("__array_struct__", "__array_interface__", "__array__")  # numpy's order
+_ABSENT = object()
+
+
+def _array_of(v, name, at):
+    """The array v presents itself as, or None: its array attributes are looked up in numpy's
+    order, and the first one present is read once and is what numpy reads."""
+    for attribute in _ARRAY_ATTRIBUTES:
+        answer = _foreign(name, at, "looking for " + attribute, getattr, v, attribute, _ABSENT)
+        if answer is not _ABSENT:
+            return _foreign(name, at, "reading it as an array", np.asanyarray, _Presenting(attribute, answer, v))
+    return None
+
+
+# ---- rule: a value is read as numpy holds it
+
+
+_Sequence = namedtuple("_Sequence", "value length")
+
+
+def _as_numpy_holds_it(v, name, at=()):
+    """v read once, as numpy holds it: a Python bool, int, float or complex for a number of one
+    of those types (a subclass's too: the number it holds, never what its own methods say); a
+    plain ndarray over the memory of an array, a numpy scalar (as np.asarray reads the value
+    stored in it) or an object presenting itself as an array (asked once); or a _Sequence with
+    its len() for a sequence. The ndarray's dimensions add to those of the rows around it (at is
+    where v sits), its size is within what a record holds, and a masked array has no masked
+    element. Anything else is refused."""
+    kind = type(v)
+    if kind in _PLAIN:
+        return v
+    if issubclass(kind, np.ndarray):
+        return _plain(v, name, at)
+    if issubclass(kind, np.generic):
+        held = np.asarray(v)  # numpy reads the value stored, asking the scalar nothing
+        if held.dtype.kind not in "biufc":  # a time span or a string is no number
+            raise _not_a_number(name, v, at)
+        return _plain(held, name, at)
+    if issubclass(kind, int):
+        return int.__index__(v)
+    if issubclass(kind, float):
+        return float.__float__(v)
+    if issubclass(kind, complex):
+        return complex(_REAL(v), _IMAG(v))
+    if issubclass(kind, _NOT_NUMBERS):
+        raise _not_a_number(name, v, at)
+    if issubclass(kind, numbers.Integral):
+        return int(_foreign(name, at, "reading it as an integer", operator.index, v))
+    if kind not in (list, tuple):
+        given = _array_of(v, name, at)
+        if given is not None:
+            return _plain(given, name, at)
+        if not issubclass(kind, collections.abc.Sequence):
+            raise _not_a_number(name, v, at)
+    if len(at) == 2:
+        raise _too_many_dimensions(name, at, "sequence", 3)
+    return _Sequence(v, _len(v, name, at))
+
+
+_REAL, _IMAG = complex.real.__get__, complex.imag.__get__
+
+
+def _plain(given, name, at):
+    """An array as a plain ndarray view of its memory, whose dtype, shape and strides are fixed
+    when it is taken: neither a subclass's own attributes nor another thread changing the array
+    in place reach it. A masked array's mask is read where numpy's masked arrays keep it."""
+    plain = np.ndarray.view(given, np.ndarray)
+    if len(at) + plain.ndim > 2:
+        raise _too_many_dimensions(name, at, "array of shape %s" % (plain.shape,), len(at) + plain.ndim)
+    _check_extent(plain.shape, plain.size, name)
+    if _is(given, np.ma.MaskedArray):
+        masked = _mask_of(given, plain, name, at)
+        if masked is not None:
+            raise _masked(name, at + masked)
+    return plain
+
+
+def _mask_of(given, plain, name, at):
+    """Where a masked array's first masked element is (None if none is), its mask read once
+    where numpy's masked arrays keep it (_mask) and paired with the data element by element in
+    C order, as numpy pairs them; any non-zero byte of it is True."""
+    mask = _foreign(name, at, "reading its mask", getattr, given, "_mask", np.ma.nomask)
+    if type(mask) in (bool, np.bool_):  # np.ma.nomask is False
+        return (0,) * plain.ndim if mask and plain.size else None
+    if _is(mask, np.ndarray):
+        bits = np.ndarray.view(mask, np.ndarray)
+        if bits.dtype.kind == "b" and bits.size == plain.size:
+            bits = bits.view(np.uint8).reshape(plain.shape)
+            if not bits.any():
+                return None
+            return tuple(int(i) for i in np.argwhere(bits)[0])
+    raise TypeError("%s: a masked array whose mask is not a boolean array of its size%s" % (name, _where(at)))
+
+
+def _number(v, name, at):
+    """An element that must be one number, read as numpy holds it (a 0-d array included)."""
+    if not _is(v, (numbers.Number, np.generic, np.ndarray)):
+        raise _not_a_number(name, v, at)
+    met = _as_numpy_holds_it(v, name, at)
+    if type(met) is np.ndarray:
+        if met.ndim:
+            raise _not_a_number(name, v, at)
+        return _private_copy(met, name, at).item()
+    return met
+
+
+def _private_copy(plain, name, at=()):
+    """A private C-ordered copy of an array read by _plain, in native byte order, whose elements
+    are the numbers numpy holds: bools in bytes 0 and 1, an object array's elements as Python
+    numbers, long doubles as the doubles they equal (any other is refused). It is made before
+    its elements are looked at, so nothing the caller does meanwhile reaches it."""
     kind = plain.dtype.kind
     if kind not in "biufcO":
         raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, plain.dtype, _where(at)))
-    mask = _mask_of(given.source, plain, name, at) if _is(given.source, np.ma.MaskedArray) else None
-    if mask is not None and mask.any():  # the data under the mask would be sent
-        raise _masked(name, at + tuple(int(i) for i in np.argwhere(mask)[0]))
     if kind == "b":
         return _bool_bytes(plain)
-    arr = np.array(plain, copy=True)
+    arr = np.array(plain, order="C", copy=True)
     if kind == "O":
-        return _from_elements([_element(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
+        return _from_elements([_number(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
+    if not arr.dtype.isnative:
+        arr = arr.astype(arr.dtype.newbyteorder("="))
     if kind in "fc" and arr.dtype.itemsize > {"f": 8, "c": 16}[kind]:
         # long doubles: only values that a double holds go, never rounded
         with np.errstate(over="ignore"):
@@ -391,143 +602,91 @@ def _array(given, name, at=()):
     return arr
 
 
-class _Parts:
-    """A value's elements row by row: Python numbers, and arrays kept whole; size counts them
-    all, and announced the elements of the rows met but not yet read."""
-
-    def __init__(self):
-        self.items, self.size, self.announced = [], 0, 0
-
-    def add_numbers(self, values):
-        self.items.extend(values)
-        self.size += len(values)
-
-    def add_array(self, arr):
-        self.size += arr.size
-        self.items.append(arr)
-
-    def expect(self, n, name, at):
-        """Refuses a value as soon as what is counted of it passes what a record holds, before
-        more of it is read or copied."""
-        total = self.size + self.announced + n
-        if total > INT32_MAX:
-            raise ValueError("%s: %d elements; at most %d fit a record%s"
-                             % (name, total, INT32_MAX, " (counted to index %s)" % _index(at) if at else ""))
+def _bool_bytes(plain):
+    """A private C-ordered copy of a bool array in bytes 0 and 1, as numpy reads it (any
+    non-zero byte is True). It is copied before it is checked: a byte another thread writes
+    into the array meanwhile never reaches the library, which refuses any but 0 and 1."""
+    copy = plain.copy()
+    size = copy.size
+    if size <= 16:
+        zero_one = not copy.tobytes().strip(b"\0\1")
+    elif size <= 4096:
+        zero_one = not copy.tobytes().translate(None, b"\0\1")
+    else:
+        zero_one = not (copy.view(np.uint8) > 1).any()
+    return copy if zero_one else copy.view(np.uint8).astype(bool)
 
 
-def _is_sequence(v):
-    return _is(v, collections.abc.Sequence) and not _is(v, _NOT_NUMBERS)
+def _read(value, name, code=None):
+    """value as numpy holds it, read once, as an array of at most 2 dimensions and 2**31 - 1
+    elements (checked against a forced code's shape before anything is copied): the caller's own
+    array where it goes as it is (an exact float64, complex128 or int32 array, C-contiguous and
+    aligned, of one or two dimensions), else a private C-ordered copy of the numbers it holds.
+
+    The copy holds exactly the values given, each read as numpy holds it before numpy converts
+    anything: bool, int, float or complex elements, or, where no numpy type holds them all (an
+    integer too wide for 64 bits, or one a double cannot hold beside a float), those Python
+    numbers, so that _judge can name the one it refuses."""
+    kind = type(value)
+    if kind is np.ndarray:
+        plain = value.view()  # this view's layout is fixed: another thread may change value's
+        if 1 <= plain.ndim <= 2 and _fits(plain.shape, plain.size):
+            own = _OWN_FAMILY.get(plain.dtype)
+            if own is not None and (code is None or code == own + plain.ndim):
+                if own == VAR_BOOL:
+                    return _bool_bytes(plain)
+                flags = plain.flags
+                if flags.c_contiguous and flags.aligned:
+                    return plain
+    elif kind is list:
+        items = value[:]
+        kinds = set(map(type, items))
+        if len(kinds) == 1 and _fits((len(items),), len(items)):
+            dtype = _PLAIN_DTYPE.get(kinds.pop())
+            if dtype is not None and (dtype is not np.int64 or -(2**63) <= min(items) and max(items) < 2**63):
+                arr = np.array(items, dtype)
+                if code is not None:
+                    _check_shape(arr, code, name)
+                return arr
+    met = _as_numpy_holds_it(value, name)
+    if type(met) is np.ndarray:
+        _check_shape(met, code, name)
+        return _private_copy(met, name)
+    count = _Count(name)
+    count.met(_size(met), ())
+    parts = []
+    arr = _assemble(parts, _walk(met, name, (), parts, count))
+    _check_shape(arr, code, name)
+    return arr
 
 
-def _len(value, name, at):
-    try:
-        return _foreign(name, at, "len()", len, value)
-    except TypeError as e:
-        if isinstance(e.__cause__, OverflowError):  # range(2**64): more than any index counts
-            raise ValueError("%s: more elements than len() counts%s; at most %d fit a record"
-                             % (name, _where(at), INT32_MAX)) from None
-        raise
-
-
-def _snapshot(value, n):
-    return list(itertools.islice(iter(value), n + 1))
-
-
-def _meet(v, name, at):
-    """What v is, read once, and how many elements it counts before it is walked: a number (1),
-    an array as _Given (its size) or a sequence with its len() (its rows or elements)."""
-    if _is(v, _SCALARS):
-        return v, 1
-    if _is_array(v, name, at):
-        given = _Given(v, name, at)
-        _check_extent(given.plain.shape, name)
-        return given, given.plain.size
-    if not _is_sequence(v):
-        raise _not_a_number(name, v, at)
-    if len(at) == 2:
-        raise _too_many_dimensions(name, at, "sequence", 3)
-    n = _len(v, name, at)
-    return _Sequence(v, n), n  # its elements, or its rows, which hold at least as many
-
-
-_Sequence = namedtuple("_Sequence", "value length")
-
-
-def _walk(met, name, at, out):
-    """Adds a value's elements to out (_Parts) row by row, each as the Python number it stands
-    for, or an array's as a private copy; returns the value's shape. met is what _meet made of
-    the value, at where it sits in the whole. A sequence is iterated once, into a list of its
-    own, and only that list is looked at; its rows are counted as they are met, and the value
-    refused once the count passes what a record holds, before any row is read."""
-    if isinstance(met, _Given):
-        arr = _array(met, name, at)
-        out.add_array(arr)
+def _walk(met, name, at, parts, count):
+    """Adds a value's elements to parts row by row, each as the Python number it stands for, or
+    an array row as a private copy; returns the value's shape. met is what _as_numpy_holds_it
+    made of the value, at where it sits in the whole."""
+    if type(met) is np.ndarray:
+        arr = _private_copy(met, name, at)
+        parts.append(arr.item() if arr.ndim == 0 else arr)
         return arr.shape
-    if not isinstance(met, _Sequence):
-        out.add_numbers((_element(met, name, at),))
+    if type(met) is not _Sequence:
+        parts.append(met)
         return ()
     value, n = met
-    items = _foreign(name, at, "iterating over it", _snapshot, value, n)
-    if len(items) != n:
-        raise ValueError("%s: %s%s gave %s elements where its len() is %d; expected a sequence that keeps its length"
-                         % (name, type(value).__name__, _where(at), len(items) if len(items) <= n else "more", n))
-    if set(map(type, items)) <= _PLAIN:  # a row of plain numbers: nothing to look into
-        out.add_numbers(items)
-        return (n,)
-    rows = []
-    for i, v in enumerate(items):
-        row, count = _meet(v, name, at + (i,))
-        out.expect(count, name, at + (i,))
-        out.announced += count
-        rows.append((row, count))
-    shapes = []
-    for i, (row, count) in enumerate(rows):
-        out.announced -= count
-        shapes.append(_walk(row, name, at + (i,), out))
+    rows = count.rows_of(value, n, at)
+    shapes = [_walk(row, name, at + (i,), parts, count) for i, row in enumerate(rows)]
     for i, shape in enumerate(shapes):
         if shape != shapes[0]:
             raise ValueError("%s: %s%s is not a rectangular array of numbers (index %d has shape %s, index 0 %s)"
-                             % (name, _short.repr(items), _where(at), i, shape, shapes[0]))
+                             % (name, _quote(value), _where(at), i, shape, shapes[0]))
     return (n,) + (shapes[0] if shapes else ())
-
-
-def _element(v, name, at):
-    """v as the Python bool, int, float or complex it stands for, or an exception naming it.
-
-    A subclass of int, float or complex counts as the number it holds: its own __index__,
-    __float__ or __complex__ is never asked, so it cannot report one number and send another."""
-    if _is(v, (bool, np.bool_)):
-        return bool(v)
-    if _is(v, (np.timedelta64, np.datetime64)):  # numpy counts a time span as an integer
-        raise _not_a_number(name, v, at)
-    if _is(v, int):
-        return int.__index__(v)
-    if _is(v, float):  # np.float64 too
-        return float.__float__(v)
-    if _is(v, complex):  # np.complex128 too
-        return complex(_REAL(v), _IMAG(v))
-    if _is(v, numbers.Integral):
-        return int(_foreign(name, at, "reading it as an integer", operator.index, v))
-    if _is(v, (np.floating, np.complexfloating)):
-        is_complex = _is(v, np.complexfloating)
-        plain = complex(v) if is_complex else float(v)
-        for part, given in ((plain.real, v.real), (plain.imag, v.imag)) if is_complex else ((plain, v),):
-            if part != given and given == given:  # only a long double can differ; NaN is NaN at any width
-                raise ValueError("%s: %s%s is not exactly representable as a double; %s"
-                                 % (name, _short.repr(v), _where(at), _DOUBLE_HOLDS))
-        return plain
-    if v is np.ma.masked:
-        raise _masked(name, at)
-    raise _not_a_number(name, v, at)
-
-
-_REAL, _IMAG = complex.real.__get__, complex.imag.__get__
 
 
 def _holding_dtype(kinds, int_range, rounds):
     """The numpy type that holds elements of kinds ("b", "i", "f", "c") unchanged, as numpy would
     pick it, or object where none does. int_range() gives the integers' least and greatest,
     rounds() whether a double would round one of them."""
+    if "c" in kinds and len(kinds) > 1:
+        return object  # each element keeps the kind it was given, so that _judge names a complex one
     if "c" in kinds or "f" in kinds:
         return object if "i" in kinds and rounds() else np.complex128 if "c" in kinds else np.float64
     if "i" in kinds:
@@ -547,11 +706,11 @@ def _from_elements(values, shape):
 def _assemble(parts, shape):
     """Python numbers and arrays (row by row) as one array of shape, as _from_elements makes it:
     the arrays are joined as they are where one numpy type holds all of them."""
-    if not any(isinstance(p, np.ndarray) for p in parts):
+    if not any(type(p) is np.ndarray for p in parts):
         return _from_elements(parts, shape)
     chunks, run = [], []  # runs of Python numbers become arrays too
     for p in parts + [None]:
-        if isinstance(p, np.ndarray) or p is None:
+        if type(p) is np.ndarray or p is None:
             if run:
                 chunks.append(_from_elements(run, (len(run),)))
                 run = []
@@ -567,9 +726,86 @@ def _assemble(parts, shape):
         kinds, lambda: (min((int(c.min()) for c in filled if c.dtype.kind in "iu"), default=0),
                         max((int(c.max()) for c in filled if c.dtype.kind in "iu"), default=0)),
         lambda: any(_inexact_ints(c).any() for c in filled))
-    if dtype is object:  # the Python numbers, for the conversion to name the one it refuses
+    if dtype is object:  # the Python numbers, for _judge to name the one it refuses
         return _from_elements([v for c in chunks for v in c.ravel().tolist()], shape)
     return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
+
+
+def _check_shape(arr, code, name):
+    """Refuses a value that a forced code's shape would cut: a scalar code reads one element and a
+    vector code would flatten a matrix."""
+    if code is None:
+        return
+    first = family(code)
+    if first is None:
+        return
+    if code == first and arr.size != 1:
+        dims = " (%d x %d)" % arr.shape if arr.ndim == 2 else ""
+        raise ValueError("%s: %d elements%s; %s takes exactly one" % (name, arr.size, dims, _describe(code)))
+    if code == first + 1 and arr.ndim == 2 and min(arr.shape) > 1:
+        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column" % ((name,) + arr.shape + (_describe(code),)))
+
+
+# ---- rule: each element is judged against the record's family
+
+
+def _judge(arr, code, name, clock=False):
+    """(array, code): arr's elements as code's family stores them, or an exception naming the
+    first element that family would change. Without a code the family follows the elements (a
+    clock enable's is boolean); an unknown code keeps them as they are, for the library to
+    refuse the code. arr is C-ordered and native, as _read makes it, and so is the result."""
+    kind = arr.dtype.kind
+    if clock:
+        code = VAR_BMAT if arr.ndim == 2 else VAR_BVEC
+        if kind != "b":  # a bool array is a private copy in bytes 0 and 1 already
+            if kind in "cO":
+                _refuse_complex(arr, code, name, clock)
+            _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", _CLOCK_TAKES)
+            arr = arr.astype(bool)
+        return (arr.reshape(-1) if arr.ndim == 0 else arr), code
+    own = _OWN_FAMILY.get(arr.dtype)
+    if own is not None and (code is None or code == own + arr.ndim):
+        return arr, own + arr.ndim  # every value it can hold is valid
+    if code is None:
+        code = _natural_family(arr) + arr.ndim
+    first = family(code)
+    if first is None:
+        return _as_they_are(arr, code, name), code
+    if first != VAR_COMPLEX and kind in "cO":
+        _refuse_complex(arr, code, name, clock)
+    if first == VAR_INT:
+        return _as_int32(arr, code, name), code
+    if first == VAR_BOOL:
+        if kind != "b":
+            takes = "%s takes only 0, 1, True or False" % _describe(code)
+            _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", takes)
+        return arr.astype(np.uint8), code
+    takes = "%s takes %s values" % (_describe(code), _FAMILY_NAMES[first])
+    _refuse_element(name, arr, _inexact_ints(arr), "is not exactly representable as a double", takes)
+    return arr.astype(_FAMILY_DTYPE[first]), code
+
+
+def _refuse_complex(arr, code, name, clock):
+    """A complex element would lose its imaginary part (even a zero one: it is complex)."""
+    kind = arr.dtype.kind
+    if kind == "c":
+        bad = np.ones(arr.shape, bool)
+    elif kind == "O":
+        bad = _each(arr, lambda v: type(v) is complex)
+        if not bad.any():
+            return
+    else:
+        return
+    if clock:
+        problem, expected = "complex values", _CLOCK_TAKES
+    else:
+        problem = "complex values cannot go with %s: the imaginary part would be lost" % _describe(code)
+        expected = "send %s values or a complex code" % _FAMILY_NAMES[family(code)]
+    if not bad.any():  # an empty complex array is complex all the same
+        raise TypeError("%s: %s; %s" % (name, problem, expected))
+    i = tuple(int(k) for k in np.argwhere(bad)[0])
+    raise TypeError("%s: %s; %s%s is complex; %s" % (name, problem, _quote(arr[i].item() if kind == "c" else arr[i]),
+                                                    _where(i), expected))
 
 
 def _natural_family(arr):
@@ -587,23 +823,21 @@ def _each(arr, test):
 
 def _refuse_element(name, arr, bad, problem, expected, at=()):
     """Raises ValueError naming the first element of arr where bad is set, if there is one."""
-    if not bad.any():
+    if bad is None or not bad.any():
         return
     i = tuple(int(k) for k in np.argwhere(bad)[0])
     v = arr[i]
     v = v.item() if isinstance(v, np.generic) else v
-    raise ValueError("%s: %s%s %s; %s" % (name, _short.repr(v), _where(at + i), problem, expected))
+    raise ValueError("%s: %s%s %s; %s" % (name, _quote(v), _where(at + i), problem, expected))
 
 
-def _has_complex(arr):
-    kind = arr.dtype.kind
-    return kind == "c" or (kind == "O" and any(type(v) is complex for v in arr.flat))
-
-
-def _zero_or_one(arr):
+def _not_zero_or_one(arr):
+    """Where arr's elements are other than 0 or 1 (None where none is)."""
+    if arr.size <= 64 and set(arr.tolist() if arr.ndim == 1 else arr.ravel().tolist()) <= {0, 1}:
+        return None
     if arr.dtype.kind == "O":
-        return _each(arr, lambda v: v == 0 or v == 1)
-    return (arr == 0) | (arr == 1)
+        return _each(arr, lambda v: not (v == 0 or v == 1))
+    return (arr != 0) & (arr != 1)
 
 
 def _exact_in_double(v):
@@ -646,7 +880,6 @@ def _as_int32(arr, code, name):
             wide = np.where(reals, arr, 0.0).astype(np.float64)
         else:
             # compare in double at least: float32 rounds 2**31 - 1 up to 2**31
-            reals = np.ones(arr.shape, bool)
             wide = arr if arr.dtype.itemsize >= 8 else arr.astype(np.float64)
         finite = np.isfinite(wide)
         _refuse_element(name, arr, ~finite, "is not a finite number", expected)
@@ -676,43 +909,6 @@ def _as_they_are(arr, code, name):
             _refuse_element(name, arr, too_wide, "is too wide for any integer element", expected)
         _refuse_element(name, arr, _inexact_ints(arr), "is not exactly representable as a double", expected)
     return arr
-
-
-def _check_shape(arr, code, name):
-    """Refuses a value that a forced code's shape would cut: a scalar code reads one element and a
-    vector code would flatten a matrix."""
-    if code is None:
-        return
-    first = family(code)
-    if first is None:
-        return
-    if code == first and arr.size != 1:
-        dims = " (%d x %d)" % arr.shape if arr.ndim == 2 else ""
-        raise ValueError("%s: %d elements%s; %s takes exactly one" % (name, arr.size, dims, _describe(code)))
-    if code == first + 1 and arr.ndim == 2 and min(arr.shape) > 1:
-        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column" % ((name,) + arr.shape + (_describe(code),)))
-
-
-def _convert(arr, code, name):
-    """arr's elements as code's family stores them, or an exception if that would change one."""
-    first = family(code)
-    if _has_complex(arr) and first not in (None, VAR_COMPLEX):
-        raise TypeError(
-            "%s: complex values cannot go with %s: the imaginary part would be lost; send %s values or a complex code"
-            % (name, _describe(code), _FAMILY_NAMES[first])
-        )
-    if first is None:
-        return _as_they_are(arr, code, name)
-    if first in (VAR_DOUBLE, VAR_COMPLEX):
-        _refuse_element(name, arr, _inexact_ints(arr), "is not exactly representable as a double",
-                        "%s takes %s values" % (_describe(code), _FAMILY_NAMES[first]))
-        return arr.astype(_FAMILY_DTYPE[first])
-    if first == VAR_INT:
-        return _as_int32(arr, code, name)
-    if arr.dtype.kind != "b":
-        _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1",
-                        "%s takes only 0, 1, True or False" % _describe(code))
-    return arr.astype(np.uint8)
 
 
 class PyVar(ctypes.Structure):
@@ -773,17 +969,9 @@ def report_error(text, info, err):
     return 0
 
 
-# ---- values sent as they are: the common case, kept fast
 
-# An exact array of one of these element types holds only values its record can carry.
-_OWN_FAMILY = {np.dtype(np.float64): VAR_DOUBLE, np.dtype(np.complex128): VAR_COMPLEX,
-               np.dtype(np.int32): VAR_INT, np.dtype(np.bool_): VAR_BOOL}
-_PLAIN_FAMILY = {float: (VAR_DOUBLE, np.float64), complex: (VAR_COMPLEX, np.complex128),
-                 int: (VAR_INT, np.int32), bool: (VAR_BOOL, np.uint8)}
-_CODE_DTYPE = {first + k: np.dtype(dtype) for first, dtype in _FAMILY_DTYPE.items() for k in range(3)}
-_SCALAR_CODES = frozenset(_FAMILY_DTYPE)
-_MATRIX_CODES = frozenset(first + 2 for first in _FAMILY_DTYPE)
-_BOOL_CODES = frozenset(range(VAR_BOOL, VAR_BOOL + 3))
+# ---- records: every value and clock enable is read, then judged, on one path
+
 _char_at = ctypes.c_char.from_buffer
 
 
@@ -795,85 +983,6 @@ def _address(arr):
         return arr.ctypes.data
 
 
-def _bool_bytes(plain):
-    """A private C-ordered copy of a bool array in bytes 0 and 1, as numpy reads it (any
-    non-zero byte is True). It is copied before it is checked: a byte another thread writes
-    into the array meanwhile never reaches the library, which refuses any but 0 and 1."""
-    copy = plain.copy()
-    size = copy.size
-    if size <= 16:
-        zero_one = not copy.tobytes().strip(b"\0\1")
-    elif size <= 4096:
-        zero_one = not copy.tobytes().translate(None, b"\0\1")
-    else:
-        zero_one = not (copy.view(np.uint8) > 1).any()
-    return copy if zero_one else copy.view(np.uint8).astype(bool)
-
-
-def _direct(value, code):
-    """(array, code) for a value that goes as it is, or None where it must be checked.
-
-    It goes as it is where it can hold nothing its record would change: an exact numpy array of
-    a record's own element type (float64, complex128 or int32), C-contiguous and aligned, of one
-    or two dimensions, of a shape a record holds; a bool array of such a shape, as a private
-    copy in bytes 0 and 1; or a list of Python numbers of one plain type, or one such number
-    (ints within 32 bits). An array is read through one view of it, whose layout no other
-    thread can change; lists are copied before they are looked at. A forced code must be the
-    value's own."""
-    kind = type(value)
-    if kind is np.ndarray:
-        plain = value.view()
-        first = _OWN_FAMILY.get(plain.dtype)
-        dims = plain.ndim
-        if (first is None or not 1 <= dims <= 2 or (code is not None and code != first + dims)
-                or not _fits(plain.shape, plain.size)):
-            return None
-        if first == VAR_BOOL:
-            return _bool_bytes(plain), first + dims
-        flags = plain.flags
-        return (plain, first + dims) if flags.c_contiguous and flags.aligned else None
-    if kind is list:
-        items = value[:]
-        kinds = set(map(type, items))
-        if len(kinds) != 1 or len(items) > INT32_MAX:
-            return None
-        entry, dims = _PLAIN_FAMILY.get(kinds.pop()), 1
-    else:
-        items, entry, dims = (value,), _PLAIN_FAMILY.get(kind), 0
-    if entry is None:
-        return None
-    first, dtype = entry
-    if (code is not None and code != first + dims) or (
-            first == VAR_INT and not (INT32_MIN <= min(items) and max(items) <= INT32_MAX)):
-        return None
-    return np.array(items, dtype), first + dims
-
-
-def _direct_clock(ce):
-    """(array, code) for a clock enable that goes without a check of its elements (a bool
-    array of one or two dimensions and a shape a record holds, as a private copy in bytes 0 and
-    1, or a list of 0, 1, True and False), or None where it must be checked."""
-    if type(ce) is np.ndarray:
-        plain = ce.view()
-        if plain.dtype.kind != "b" or not 1 <= plain.ndim <= 2 or not _fits(plain.shape, plain.size):
-            return None
-        return _bool_bytes(plain), VAR_BVEC if plain.ndim == 1 else VAR_BMAT
-    if type(ce) is list:
-        items = ce[:]
-        if items and len(items) <= INT32_MAX and set(map(type, items)) <= {bool, int} and set(items) <= {0, 1}:
-            return np.array(items, np.bool_), VAR_BVEC
-    return None
-
-
-def _sendable(arr):
-    """A checked private array as a record sends it: native byte order, C-ordered and aligned."""
-    if not arr.dtype.isnative:
-        arr = arr.astype(arr.dtype.newbyteorder("="))
-    if not (arr.flags.c_contiguous and arr.flags.aligned):
-        arr = np.array(arr, order="C")
-    return arr
-
-
 def _pyvar(arr, code):
     """The record of arr as code: a matrix keeps its rows and columns, anything else is a column."""
     if arr.ndim == 2:
@@ -883,21 +992,16 @@ def _pyvar(arr, code):
     return PyVar(_address(arr) if rows and cols else None, rows, cols, code, None)
 
 
-# ---- values checked element by element
-
-
-def _checked(value, code, name):
-    """(array, code) for any other value: read once into a private array, checked, converted."""
-    arr = _numbers(value, name, code)
-    if code is None:
-        code = _natural_family(arr) + arr.ndim
-    return _sendable(_convert(arr, code, name)), code
-
-
 def _value(value, code, name):
+    """(array, code) for a value: read as numpy holds it, then judged against its record."""
     if code is not None:
         code = c_int(code, "code")
-    return _direct(value, code) or _checked(value, code, name)
+    return _judge(_read(value, name, code), code, name)
+
+
+def _clock(ce, name):
+    """(array, code) for a clock enable: read as any value is, then judged as booleans."""
+    return _judge(_read(ce, name), None, name, clock=True)
 
 
 def record(value, code=None, name="value"):
@@ -913,21 +1017,6 @@ def record(value, code=None, name="value"):
     """
     arr, code = _value(value, code, name)
     return _pyvar(arr, code), arr
-
-
-def _checked_clock(ce, name):
-    arr = _numbers(ce, name)
-    expected = "a clock enable takes only 0, 1, True or False"
-    if _has_complex(arr):
-        raise TypeError("%s: complex values; %s" % (name, expected))
-    if arr.dtype.kind != "b":
-        _refuse_element(name, arr, ~_zero_or_one(arr), "is not 0 or 1", expected)
-    arr = _sendable(arr.astype(bool, copy=False))  # a bool array is a private copy already
-    return (arr, VAR_BMAT) if arr.ndim == 2 else (arr.reshape(-1), VAR_BVEC)
-
-
-def _clock(ce, name):
-    return _direct_clock(ce) or _checked_clock(ce, name)
 
 
 def clock(ce, name="ce"):
@@ -973,16 +1062,18 @@ class Block:
     block the address of a destroyed one, and a kept handle must not reach the new block.
 
     The Host's book of live blocks names the one Block of each: a copy of a Block is that Block,
-    and a Block cannot be pickled; one built by hand is refused, since the book does not name it.
+    and a Block cannot be pickled; one built by hand, or of a subclass, is refused, since the
+    book does not name it.
 
     ctypes passes it as the block's address to a raw export (host.lib), while it lives."""
 
-    __slots__ = ("_address", "_host", "block_type")
+    __slots__ = ("_address", "_host", "block_type", "_made")
 
     def __new__(cls, *args, **kwargs):
         # one made without __init__ names no block and no Host: refused, never half-read
         block = object.__new__(cls)
         block._address = block._host = block.block_type = None
+        block._made = False  # only create makes a Block that the book names
         return block
 
     def __init__(self, address, host, block_type):
@@ -1000,12 +1091,17 @@ class Block:
     @property
     def _as_parameter_(self):
         if self._address is None:
-            raise ValueError("%r: the block was destroyed" % self)
+            raise ValueError("%s: the block was destroyed" % Block.__repr__(self))
         return self._address
 
     def __repr__(self):
-        where = "destroyed" if self._address is None else "at 0x%x" % self._address
-        return "<Block of type %s %s>" % (self.block_type, where)
+        # read through Block's own slots: a subclass's properties are not asked
+        address, block_type = _BLOCK_ADDRESS(self, Block), _BLOCK_TYPE(self, Block)
+        if address is not None:
+            where = "at 0x%x" % address if type(address) is int else "at %s" % _quote(address)
+        else:
+            where = "destroyed" if _BLOCK_MADE(self, Block) is True else "never created"
+        return "<Block of type %s %s>" % (_quote(block_type), where)
 
     def __copy__(self):
         return self
@@ -1017,13 +1113,18 @@ class Block:
         raise TypeError("%r cannot be pickled: it names a block of this process's library" % self)
 
 
+_BLOCK_ADDRESS, _BLOCK_HOST = Block._address.__get__, Block._host.__get__
+_BLOCK_TYPE, _BLOCK_MADE = Block.block_type.__get__, Block._made.__get__
+
+
 def _check_booked(block, book):
-    """block's address, if the book of live blocks names block there; else ValueError."""
-    address = block._address
-    if address is None or book.get(address) is not block:
-        destroyed = address is None and block._host is not None
-        raise ValueError("h: %r is not a block of this Host: %s"
-                         % (block, "it was destroyed" if destroyed else "create did not return it"))
+    """block's address, if the book of live blocks names block there; else ValueError. A Block
+    of a subclass, or one built by hand, is never in the book."""
+    address = _BLOCK_ADDRESS(block, Block)
+    if type(address) is not int or book.get(address) is not block:
+        destroyed = address is None and _BLOCK_MADE(block, Block) is True
+        raise ValueError("h: %s is not a block of this Host: %s"
+                         % (Block.__repr__(block), "it was destroyed" if destroyed else "create did not return it"))
     return address
 
 
@@ -1074,7 +1175,7 @@ class _Library:
             if name in _ON_A_BLOCK and args:
                 # the handle is read once, under the lock: no destroy can come between, and what
                 # the book is asked about is what the library is given
-                if type(args[0]) is Block:
+                if _is(args[0], Block):
                     address = _check_booked(args[0], self.blocks)
                 else:
                     address = _raw_address(args[0])
@@ -1095,20 +1196,25 @@ class _Library:
             return result
 
     def _adopt(self, address, host, block_type):
-        if not address:
+        if address is None or address == 0:
             return address
         block = Block(address, host, block_type)
+        block._made = True
         stale = self.blocks.get(address)
         if stale is not None:  # made and destroyed where this module could not see it
             stale._address = None
         self.blocks[address] = block
         return block
 
-    def _host(self):
-        return self.caller or (self.registered and self.registered())
+    def _calling_host(self):
+        """The Host whose call is running, else the one that registered last (None if none):
+        known by identity, never by truth, which a Host subclass may define as it likes."""
+        if self.caller is not None:
+            return self.caller
+        return None if self.registered is None else self.registered()
 
     def _allocate(self, y):
-        host = self._host()
+        host = self._calling_host()
         if host is None:
             sys.stderr.write("allocator: no Host is calling the library; the result is refused\n")
             sys.stderr.flush()
@@ -1116,9 +1222,10 @@ class _Library:
         return host._allocate_for_library(y)
 
     def _report(self, text, info, err):
-        host = self._host()
+        host = self._calling_host()
         try:
-            return int((host._error_handler if host else report_error)(text, info, err) or 0)
+            answer = (report_error if host is None else host._error_handler)(text, info, err)
+            return 0 if answer is None else int(answer) if type(answer) in (int, bool) else c_int(answer, "answer")
         except BaseException:  # an exception cannot cross into C
             traceback.print_exc()
             sys.stderr.flush()
@@ -1189,7 +1296,7 @@ class Host:
         self._library = _Library.of(path)
         self._local = threading.local()  # the pending result, per thread
         self._custom_allocator = allocator
-        self._error_handler = handler or report_error
+        self._error_handler = report_error if handler is None else handler
         self._allocator, self._handler = self._library.allocator, self._library.handler
         self.lib = _Exports(self._library, self)
         self.init_result = None
@@ -1252,12 +1359,12 @@ class Host:
     def _block(self, h):
         """h, if it is a Block this Host created and has not destroyed: the library ends the
         process on any other handle, and may have given a destroyed block's address to a new one."""
-        if type(h) is not Block:
+        if not _is(h, Block):
             raise TypeError("h: expected a block handle (a Block that create returned), got %s %s"
-                            % (type(h).__name__, _short.repr(h)))
+                            % (type(h).__name__, _quote(h)))
         _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
-        if h._host is not self:
-            raise ValueError("h: %r is not a block of this Host: another Host created it" % h)
+        if _BLOCK_HOST(h, Block) is not self:
+            raise ValueError("h: %s is not a block of this Host: another Host created it" % Block.__repr__(h))
         return h
 
     def create(self, block_type):

@@ -11,8 +11,10 @@ import textwrap
 
 import pytest
 
-# The host module lives beside the library's Python exports.
-HOST_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "hosts", "python")
+# The host module lives beside the library's Python exports; TANDREL_HOST_DIR names another copy
+# of it (the check that puts past faults back runs the tests against such copies).
+HOST_DIR = os.environ.get("TANDREL_HOST_DIR") or os.path.join(
+    os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "hosts", "python")
 sys.path.insert(0, HOST_DIR)
 
 from tandrel_host import *  # noqa: E402,F403
