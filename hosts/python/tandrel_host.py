@@ -1096,11 +1096,11 @@ class Block:
 
     def __repr__(self):
         # read through Block's own slots: a subclass's properties are not asked
-        address, block_type = _BLOCK_ADDRESS(self, Block), _BLOCK_TYPE(self, Block)
+        address, block_type = _BLOCK_ADDRESS(self), _BLOCK_TYPE(self)
         if address is not None:
             where = "at 0x%x" % address if type(address) is int else "at %s" % _quote(address)
         else:
-            where = "destroyed" if _BLOCK_MADE(self, Block) is True else "never created"
+            where = "destroyed" if _BLOCK_MADE(self) is True else "never created"
         return "<Block of type %s %s>" % (_quote(block_type), where)
 
     def __copy__(self):
@@ -1113,16 +1113,30 @@ class Block:
         raise TypeError("%r cannot be pickled: it names a block of this process's library" % self)
 
 
-_BLOCK_ADDRESS, _BLOCK_HOST = Block._address.__get__, Block._host.__get__
-_BLOCK_TYPE, _BLOCK_MADE = Block.block_type.__get__, Block._made.__get__
+def _slot_reader(slot):
+    """Reads a Block's slot as Block keeps it (None where it was never set): a subclass's own
+    property of the same name is not asked."""
+    get = slot.__get__
+
+    def read(block):
+        try:
+            return get(block, Block)
+        except AttributeError:
+            return None
+
+    return read
+
+
+_BLOCK_ADDRESS, _BLOCK_HOST = _slot_reader(Block._address), _slot_reader(Block._host)
+_BLOCK_TYPE, _BLOCK_MADE = _slot_reader(Block.block_type), _slot_reader(Block._made)
 
 
 def _check_booked(block, book):
     """block's address, if the book of live blocks names block there; else ValueError. A Block
     of a subclass, or one built by hand, is never in the book."""
-    address = _BLOCK_ADDRESS(block, Block)
+    address = _BLOCK_ADDRESS(block)
     if type(address) is not int or book.get(address) is not block:
-        destroyed = address is None and _BLOCK_MADE(block, Block) is True
+        destroyed = address is None and _BLOCK_MADE(block) is True
         raise ValueError("h: %s is not a block of this Host: %s"
                          % (Block.__repr__(block), "it was destroyed" if destroyed else "create did not return it"))
     return address
@@ -1363,7 +1377,7 @@ class Host:
             raise TypeError("h: expected a block handle (a Block that create returned), got %s %s"
                             % (type(h).__name__, _quote(h)))
         _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
-        if _BLOCK_HOST(h, Block) is not self:
+        if _BLOCK_HOST(h) is not self:
             raise ValueError("h: %s is not a block of this Host: another Host created it" % Block.__repr__(h))
         return h
 
