@@ -35,12 +35,11 @@ place that every value, clock enable and code goes through:
 """
 
 import collections.abc
+import array
 import ctypes
 import fractions
 import glob
 import math
-import numbers
-import operator
 import os
 import sys
 import threading
@@ -181,7 +180,8 @@ _SHAPE_NAMES = ("scalar", "vector", "matrix")
 _KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
 _PLAIN = frozenset((bool, int, float, complex))  # what every element becomes before numpy sees it
 _PLAIN_DTYPE = {bool: np.bool_, int: np.int64, float: np.float64, complex: np.complex128}
-_NOT_NUMBERS = (str, bytes, bytearray, memoryview)  # sequences of characters or bytes, not of numbers
+_NOT_NUMBERS = (str, bytes, bytearray, memoryview)
+_NUMPY_NUMBERS = (np.number, np.bool_)  # numpy counts a time span among them: it is no number  # sequences of characters or bytes, not of numbers
 _EXPECTED_NUMBER = "expected a number or an array of numbers (bool, int, float or complex)"
 _DOUBLE_HOLDS = "expected a value that a double holds exactly (round it with float() first if that is meant)"
 _CLOCK_TAKES = "a clock enable takes only 0, 1, True or False"
@@ -213,6 +213,16 @@ _QUOTED_ITEMS = 6  # items of a sequence, and (times 4) characters or bytes of a
 _QUOTED_BITS = 128  # a wider int is quoted by its sign and size
 
 
+_TYPE_NAME = type.__dict__["__name__"].__get__
+_QUOTED_NAME = 60  # characters of a type's name
+
+
+def _type_name(v):
+    """The name of v's type as the type keeps it (a metaclass's __name__ is not asked), cut short."""
+    name = _TYPE_NAME(type(v))
+    return name if len(name) <= _QUOTED_NAME else name[:_QUOTED_NAME] + "..."
+
+
 def _quote(v):
     """v as a message quotes it: a bounded piece of it, read without converting the whole value
     (a huge int by its sign and size, strings and bytes by their first items and length), so it
@@ -221,7 +231,7 @@ def _quote(v):
     try:
         return _quoted(v, 2)
     except Exception:  # a released memoryview, a broken array: the type still names it
-        return "<%s object>" % type(v).__name__
+        return "<%s object>" % _type_name(v)
 
 
 def _quoted(v, depth):
@@ -229,8 +239,9 @@ def _quoted(v, depth):
     if kind is bool or kind is np.bool_:
         return "True" if v else "False"
     if issubclass(kind, np.generic):
-        held = np.asarray(v)[()]  # the value stored, as a numpy scalar of numpy's own type
-        return repr(held) if held.dtype.kind in "biufcmM" else "<%s scalar>" % held.dtype
+        if not issubclass(kind, _NUMPY_NUMBERS) or issubclass(kind, np.timedelta64):
+            return "<%s scalar>" % _type_name(v)
+        return repr(np.asarray(v)[()])  # the value stored, as a numpy scalar of numpy's own type
     if issubclass(kind, int):
         n = int.__index__(v)
         if n.bit_length() <= _QUOTED_BITS:
@@ -269,17 +280,19 @@ def _quoted(v, depth):
         more = ", ..." if n > _QUOTED_ITEMS else ""
         text = ("[%s%s]" if base is list else "(%s%s)") % (", ".join(items), more)
         return text if n <= _QUOTED_ITEMS else "%s (%d items)" % (text, n)
-    return object.__repr__(v)
+    return "<%s object>" % _type_name(v)
 
 
 def _text_of(e):
     """An exception's text, cut short: it may quote a value of any size."""
     try:
         text = str(e)
+        limit = 40 * _QUOTED_ITEMS
+        n = str.__len__(text)
+        head = str.__getitem__(text, slice(0, limit))  # a plain str, whatever str's subclass says
     except Exception:
-        return "<%s>" % type(e).__name__
-    limit = 40 * _QUOTED_ITEMS
-    return text if len(text) <= limit else "%s... (%d characters)" % (text[:limit], len(text))
+        return "<%s>" % _type_name(e)
+    return head if n <= limit else "%s... (%d characters)" % (head, n)
 
 
 def _where(at):
@@ -291,7 +304,7 @@ def _index(at):
 
 
 def _not_a_number(name, v, at=()):
-    return TypeError("%s: %s, got %s %s%s" % (name, _EXPECTED_NUMBER, type(v).__name__, _quote(v), _where(at)))
+    return TypeError("%s: %s, got %s %s%s" % (name, _EXPECTED_NUMBER, _type_name(v), _quote(v), _where(at)))
 
 
 def _masked(name, at):
@@ -314,7 +327,7 @@ def _foreign(name, at, what, fn, *args):
     except MemoryError:
         raise
     except Exception as e:
-        raise TypeError("%s: %s%s raised %s: %s" % (name, what, _where(at), type(e).__name__, _text_of(e))) from e
+        raise TypeError("%s: %s%s raised %s: %s" % (name, what, _where(at), _type_name(e), _text_of(e))) from e
 
 
 def c_int(value, name):
@@ -327,24 +340,14 @@ def c_int(value, name):
         n = value
     else:
         n = None
-        if _is(value, (np.generic, np.ndarray)):
+        if _is(value, (np.number, np.ndarray)) and not _is(value, np.timedelta64):
             plain = _as_numpy_holds_it(value, name)
             if type(plain) is np.ndarray and plain.ndim == 0 and plain.dtype.kind in "iu":
                 n = int(plain.item())
         elif _is(value, int) and not _is(value, bool):
             n = int.__index__(value)
-        elif not _is(value, (bool, float, complex, str, bytes, bytearray)):
-            try:
-                n = operator.index(value)  # an object that says it is an integer, asked once
-            except TypeError:
-                pass
-            except MemoryError:
-                raise
-            except Exception as e:
-                raise TypeError("%s: reading it as an integer raised %s: %s"
-                                % (name, type(e).__name__, _text_of(e))) from e
         if type(n) is not int:
-            raise TypeError("%s: expected an integer, got %s %s" % (name, type(value).__name__, _quote(value)))
+            raise TypeError("%s: expected an integer, got %s %s" % (name, _type_name(value), _quote(value)))
     if not INT32_MIN <= n <= INT32_MAX:
         raise ValueError("%s: %s does not fit a 32-bit C int (%d ... %d)" % (name, _quote(n), INT32_MIN, INT32_MAX))
     return n
@@ -436,7 +439,7 @@ class _Items:
 
 def _length_changed(name, seq, at, got, n):
     return ValueError("%s: %s%s gave %s elements where its len() is %d; expected a sequence that keeps its length"
-                      % (name, type(seq).__name__, _where(at), got, n))
+                      % (name, _type_name(seq), _where(at), got, n))
 
 
 def _size(met):
@@ -488,12 +491,13 @@ def _array_of(v, name, at):
 _Sequence = namedtuple("_Sequence", "value length")
 
 
-def _as_numpy_holds_it(v, name, at=()):
+def _as_numpy_holds_it(v, name, at=(), arrays=True):
     """v read once, as numpy holds it: a Python bool, int, float or complex for a number of one
     of those types (a subclass's too: the number it holds, never what its own methods say); a
     plain ndarray over the memory of an array, a numpy scalar (as np.asarray reads the value
     stored in it) or an object presenting itself as an array (asked once); or a _Sequence with
-    its len() for a sequence. The ndarray's dimensions add to those of the rows around it (at is
+    its len() for a sequence (where arrays is false, only numbers, numpy scalars and arrays are
+    read: nothing is asked for its array). The ndarray's dimensions add to those of the rows around it (at is
     where v sits), its size is within what a record holds, and a masked array has no masked
     element. Anything else is refused."""
     kind = type(v)
@@ -502,10 +506,9 @@ def _as_numpy_holds_it(v, name, at=()):
     if issubclass(kind, np.ndarray):
         return _plain(v, name, at)
     if issubclass(kind, np.generic):
-        held = np.asarray(v)  # numpy reads the value stored, asking the scalar nothing
-        if held.dtype.kind not in "biufc":  # a time span or a string is no number
+        if not issubclass(kind, _NUMPY_NUMBERS) or issubclass(kind, np.timedelta64):  # nor a string or a record
             raise _not_a_number(name, v, at)
-        return _plain(held, name, at)
+        return _plain(np.asarray(v), name, at)  # numpy reads the value stored, asking the scalar nothing
     if issubclass(kind, int):
         return int.__index__(v)
     if issubclass(kind, float):
@@ -514,8 +517,10 @@ def _as_numpy_holds_it(v, name, at=()):
         return complex(_REAL(v), _IMAG(v))
     if issubclass(kind, _NOT_NUMBERS):
         raise _not_a_number(name, v, at)
-    if issubclass(kind, numbers.Integral):
-        return int(_foreign(name, at, "reading it as an integer", operator.index, v))
+    if issubclass(kind, array.array):  # numpy reads its buffer, and so is it read here
+        return _plain(_foreign(name, at, "reading it as an array", _buffer_array, v), name, at)
+    if not arrays:  # an element of an array of objects is a number or nothing
+        raise _not_a_number(name, v, at)
     if kind not in (list, tuple):
         given = _array_of(v, name, at)
         if given is not None:
@@ -528,6 +533,10 @@ def _as_numpy_holds_it(v, name, at=()):
 
 
 _REAL, _IMAG = complex.real.__get__, complex.imag.__get__
+
+
+def _buffer_array(v):
+    return np.asarray(memoryview(v))
 
 
 def _plain(given, name, at):
@@ -556,19 +565,15 @@ def _mask_of(given, plain, name, at):
         bits = np.ndarray.view(mask, np.ndarray)
         if bits.dtype.kind == "b" and bits.size == plain.size:
             bits = bits.view(np.uint8).reshape(plain.shape)
-            if not bits.any():
-                return None
-            return tuple(int(i) for i in np.argwhere(bits)[0])
+            return _first(bits)
     raise TypeError("%s: a masked array whose mask is not a boolean array of its size%s" % (name, _where(at)))
 
 
 def _number(v, name, at):
     """An element that must be one number, read as numpy holds it (a 0-d array included)."""
-    if not _is(v, (numbers.Number, np.generic, np.ndarray)):
-        raise _not_a_number(name, v, at)
-    met = _as_numpy_holds_it(v, name, at)
+    met = _as_numpy_holds_it(v, name, at, arrays=False)
     if type(met) is np.ndarray:
-        if met.ndim:
+        if met.ndim or met.dtype.kind == "O":  # an array of objects inside one holds no number of its own
             raise _not_a_number(name, v, at)
         return _private_copy(met, name, at).item()
     return met
@@ -617,11 +622,12 @@ def _bool_bytes(plain):
     return copy if zero_one else copy.view(np.uint8).astype(bool)
 
 
-def _read(value, name, code=None):
+def _read(value, name, code=None, as_is=True):
     """value as numpy holds it, read once, as an array of at most 2 dimensions and 2**31 - 1
     elements (checked against a forced code's shape before anything is copied): the caller's own
     array where it goes as it is (an exact float64, complex128 or int32 array, C-contiguous and
-    aligned, of one or two dimensions), else a private C-ordered copy of the numbers it holds.
+    aligned, of one or two dimensions, unless as_is is false), else a private C-ordered copy of
+    the numbers it holds.
 
     The copy holds exactly the values given, each read as numpy holds it before numpy converts
     anything: bool, int, float or complex elements, or, where no numpy type holds them all (an
@@ -636,7 +642,7 @@ def _read(value, name, code=None):
                 if own == VAR_BOOL:
                     return _bool_bytes(plain)
                 flags = plain.flags
-                if flags.c_contiguous and flags.aligned:
+                if as_is and flags.c_contiguous and flags.aligned:
                     return plain
     elif kind is list:
         items = value[:]
@@ -673,12 +679,24 @@ def _walk(met, name, at, parts, count):
         return ()
     value, n = met
     rows = count.rows_of(value, n, at)
+    _check_rectangular(value, at, [_extent(row) for row in rows], name)  # before any row is walked
     shapes = [_walk(row, name, at + (i,), parts, count) for i, row in enumerate(rows)]
+    _check_rectangular(value, at, shapes, name)
+    return (n,) + (shapes[0] if shapes else ())
+
+
+def _extent(met):
+    """What is known of a met row's shape before it is walked: its length, for a sequence."""
+    if type(met) is np.ndarray:
+        return met.shape
+    return (met.length,) if type(met) is _Sequence else ()
+
+
+def _check_rectangular(value, at, shapes, name):
     for i, shape in enumerate(shapes):
         if shape != shapes[0]:
             raise ValueError("%s: %s%s is not a rectangular array of numbers (index %d has shape %s, index 0 %s)"
                              % (name, _quote(value), _where(at), i, shape, shapes[0]))
-    return (n,) + (shapes[0] if shapes else ())
 
 
 def _holding_dtype(kinds, int_range, rounds):
@@ -789,10 +807,10 @@ def _refuse_complex(arr, code, name, clock):
     """A complex element would lose its imaginary part (even a zero one: it is complex)."""
     kind = arr.dtype.kind
     if kind == "c":
-        bad = np.ones(arr.shape, bool)
+        i = (0,) * arr.ndim if arr.size else None
     elif kind == "O":
-        bad = _each(arr, lambda v: type(v) is complex)
-        if not bad.any():
+        i = _first(_each(arr, lambda v: type(v) is complex))
+        if i is None:
             return
     else:
         return
@@ -801,11 +819,19 @@ def _refuse_complex(arr, code, name, clock):
     else:
         problem = "complex values cannot go with %s: the imaginary part would be lost" % _describe(code)
         expected = "send %s values or a complex code" % _FAMILY_NAMES[family(code)]
-    if not bad.any():  # an empty complex array is complex all the same
+    if i is None:  # an empty complex array is complex all the same
         raise TypeError("%s: %s; %s" % (name, problem, expected))
-    i = tuple(int(k) for k in np.argwhere(bad)[0])
     raise TypeError("%s: %s; %s%s is complex; %s" % (name, problem, _quote(arr[i].item() if kind == "c" else arr[i]),
                                                     _where(i), expected))
+
+
+def _first(flags):
+    """The index of the first element set in a boolean array (C order), or None."""
+    flat = flags.reshape(-1).view(np.uint8)
+    k = int(flat.argmax()) if flat.size else 0
+    if not flat.size or not flat[k]:
+        return None
+    return tuple(int(j) for j in np.unravel_index(k, flags.shape))
 
 
 def _natural_family(arr):
@@ -823,9 +849,9 @@ def _each(arr, test):
 
 def _refuse_element(name, arr, bad, problem, expected, at=()):
     """Raises ValueError naming the first element of arr where bad is set, if there is one."""
-    if bad is None or not bad.any():
+    i = None if bad is None else _first(bad)
+    if i is None:
         return
-    i = tuple(int(k) for k in np.argwhere(bad)[0])
     v = arr[i]
     v = v.item() if isinstance(v, np.generic) else v
     raise ValueError("%s: %s%s %s; %s" % (name, _quote(v), _where(at + i), problem, expected))
@@ -1001,7 +1027,7 @@ def _value(value, code, name):
 
 def _clock(ce, name):
     """(array, code) for a clock enable: read as any value is, then judged as booleans."""
-    return _judge(_read(ce, name), None, name, clock=True)
+    return _judge(_read(ce, name, as_is=False), None, name, clock=True)  # converted: so copied before it is checked
 
 
 def record(value, code=None, name="value"):
@@ -1041,7 +1067,7 @@ def _buffer_for(y, buffer):
     request = "%s of %d x %d" % (_describe(y.sci_type), y.rows, y.cols)
     if not _is(buffer, np.ndarray):
         raise TypeError("allocator: returned %s for %s; expected a numpy array or None"
-                        % (type(buffer).__name__, request))
+                        % (_type_name(buffer), request))
     plain = np.ndarray.view(buffer, np.ndarray)
     if plain.dtype != dtype and not (dtype == np.uint8 and plain.dtype == np.bool_):
         raise TypeError("allocator: returned %s elements for %s; expected %s" % (plain.dtype, request, dtype))
@@ -1239,7 +1265,7 @@ class _Library:
         host = self._calling_host()
         try:
             answer = (report_error if host is None else host._error_handler)(text, info, err)
-            return 0 if answer is None else int(answer) if type(answer) in (int, bool) else c_int(answer, "answer")
+            return 0 if answer is None else int(answer) if type(answer) is bool else c_int(answer, "answer")
         except BaseException:  # an exception cannot cross into C
             traceback.print_exc()
             sys.stderr.flush()
@@ -1375,7 +1401,7 @@ class Host:
         process on any other handle, and may have given a destroyed block's address to a new one."""
         if not _is(h, Block):
             raise TypeError("h: expected a block handle (a Block that create returned), got %s %s"
-                            % (type(h).__name__, _quote(h)))
+                            % (_type_name(h), _quote(h)))
         _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
         if _BLOCK_HOST(h) is not self:
             raise ValueError("h: %s is not a block of this Host: another Host created it" % Block.__repr__(h))

@@ -3,9 +3,11 @@ checked, read once), handles, several Hosts and threads, the custom allocator, a
 the codes."""
 
 import array
+import collections.abc
 import copy
 import ctypes
 import mmap
+import numbers
 import os
 import pickle
 import re
@@ -13,6 +15,7 @@ import sys
 import textwrap
 import threading
 import time
+import tracemalloc
 from fractions import Fraction
 
 import numpy as np
@@ -200,6 +203,13 @@ class HasData(np.ndarray):
     _data = property(lambda self: np.array([99.0, 99.0]))
 
 
+class IteratesOtherNumbers(array.array):
+    """An array.array whose iteration gives other numbers than its buffer holds, as numpy reads it."""
+
+    def __iter__(self):
+        return iter([9.0] * len(self))
+
+
 class SaysFloat(np.ndarray):
     dtype = property(lambda self: np.dtype(np.float64))
 
@@ -207,6 +217,62 @@ class SaysFloat(np.ndarray):
 class SaysEmpty(np.ndarray):
     shape = property(lambda self: (0,))
     size = property(lambda self: 0)
+
+
+class OddText(str):
+    def __str__(self):
+        raise RuntimeError("a str subclass asked for its text")
+
+
+class OddTextError(Exception):
+    def __str__(self):
+        return OddText("no data")
+
+
+class ArrayRaisesOddText:
+    def __array__(self, dtype=None):
+        raise OddTextError()
+
+
+class NameRaises(type):
+    __name__ = property(lambda cls: 1 / 0)
+
+
+Nameless = NameRaises("Nameless", (), {})
+LongName = type("L" * 10**6, (), {})
+
+
+class HoldsItself(numbers.Number):
+    """A number whose array is an array of objects holding it, again and again."""
+
+    def __array__(self, dtype=None):
+        a = np.empty((), object)
+        a[()] = self
+        return a
+
+
+class IndexOnly:
+    """Says it is an integer through __index__ alone."""
+
+    def __index__(self):
+        return 1
+
+
+class RegisteredIntegral(IndexOnly):
+    pass
+
+
+numbers.Integral.register(RegisteredIntegral)
+
+
+class NeverWalked(collections.abc.Sequence):
+    """A long row that must not be walked: a value is refused by its rows' lengths first."""
+
+    def __len__(self):
+        return 3 * 10**7
+
+    def __getitem__(self, i):
+        raise AssertionError("a row was walked before the value was found not rectangular")
 
 
 # (id, call on host with the FIR f and the counter c, exception, fragment of its message)
@@ -421,6 +487,34 @@ REFUSED = [
     ("command_numpy_bool", lambda h, f, c: h.exec(f, np.bool_(True)), TypeError,
      "command: expected an integer, got bool_ True"),
     ("code_false", lambda h, f, c: h.set(f, SCI_TAPS, [5.0], code=False), TypeError, "code: expected an integer"),
+    # only an int, its subclass or a numpy integer is read as an integer: nothing else is asked its __index__
+    ("block_type_index_only", lambda h, f, c: h.create(IndexOnly()), TypeError,
+     "block_type: expected an integer, got IndexOnly"),
+    ("registered_integral_element", lambda h, f, c: h.set(c, SCI_PARAM_N, [RegisteredIntegral()]), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got RegisteredIntegral"),
+    # a message never raises and never grows with the value: the text of an exception, a type's name
+    ("exception_text_of_a_str_subclass", lambda h, f, c: h.set(f, SCI_TAPS, ArrayRaisesOddText()), TypeError,
+     "value: reading it as an array raised OddTextError: no data"),
+    ("type_name_behind_a_metaclass_property", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, Nameless()]), TypeError,
+     "got Nameless <Nameless object> at index 1"),
+    ("long_type_name", lambda h, f, c: h.destroy(LongName()), TypeError, "got %s... <%s... object>" % ("L" * 60, "L" * 60)),
+    ("huge_int_handle", lambda h, f, c: h.get(10**5000, SCI_TAPS), TypeError, "got int <int of 16610 bits>"),
+    ("huge_int_element", lambda h, f, c: h.proc(f, [1], [-(10**5000)]), ValueError,
+     "x: -<int of 16610 bits> at index 0 is outside the 32-bit integer range"),
+    ("huge_int_param", lambda h, f, c: h.get(f, 10**5000), ValueError, "param: <int of 16610 bits> does not fit"),
+    ("numpy_string_scalar_code", lambda h, f, c: h.create(np.str_("x" * 10**6)), TypeError,
+     "block_type: expected an integer, got str_ <str_ scalar>"),
+    # an element of an array of objects is a number: it is asked for no array
+    ("number_whose_array_holds_itself", lambda h, f, c: h.set(f, SCI_TAPS, [HoldsItself()]), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got HoldsItself"),
+    # rows of other lengths are refused by their lengths, before any is walked
+    ("ragged_before_any_row_is_walked", lambda h, f, c: h.set(f, SCI_TAPS, [NeverWalked(), [1.0]]), ValueError,
+     "is not a rectangular array of numbers (index 1 has shape (1,), index 0 (30000000,))"),
+    # the element a complex refusal names is the complex one given
+    ("complex_element_named", lambda h, f, c: h.proc(f, [1, 1, 1], [1.0, 2.0, 3j], code=VAR_VEC), TypeError,
+     "3j at index 2 is complex"),
+    ("complex_clock_element_named", lambda h, f, c: h.proc(f, [1, 1j], [1.0, 2.0]), TypeError,
+     "ce: complex values; 1j at index 1 is complex"),
 ]
 
 
@@ -510,6 +604,9 @@ SENT = [
     ("bool_byte_0d", np.frombuffer(b"\x02", bool).reshape(()), None, VAR_BOOL, 1, 1, np.array([1], np.uint8)),
     ("bool_bytes_in_a_list", [np.frombuffer(b"\x00\x07", bool)], None, VAR_BMAT, 1, 2, np.array([0, 1], np.uint8)),
     ("array_module_array", array.array("d", [2.0, -0.5]), None, VAR_VEC, 2, 1, np.array([2.0, -0.5])),
+    ("array_module_subclass", IteratesOtherNumbers("d", [2.0, -0.5]), None, VAR_VEC, 2, 1, np.array([2.0, -0.5])),
+    ("array_module_ints_in_rows", [array.array("b", [1, -2]), [3, 4]], None, VAR_IMAT, 2, 2,
+     np.array([1, -2, 3, 4], np.int32)),
     ("list_with_an_array_method", ListWithArray([5.0, 6.0]), None, VAR_VEC, 2, 1, np.array([9.0, 9.0])),
     ("subclass_whose_class_raises", np.array([1.0, 2.0]).view(ClassRaises), None, VAR_VEC, 2, 1,
      np.array([1.0, 2.0])),
@@ -695,6 +792,50 @@ def test_layout_changed_between_any_two_lines_never_splits_a_record_from_its_arr
         sys.settrace(previous)
     assert (var.rows * var.cols, tandrel_host._CODE_DTYPE[var.sci_type]) == (arr.size, arr.dtype)
     assert var.data == arr.ctypes.data
+
+
+@pytest.mark.parametrize("every", [1, 2, 3])
+def test_clock_enable_element_changed_between_any_two_lines_is_sent_only_as_checked(every):
+    # an int32 clock enable is converted to booleans: what is converted must be what was checked,
+    # so its element flipping between 0 and 2 as the module runs is either refused or sent as 0
+    ce = np.zeros(2, np.int32)
+    lines = [0]
+
+    def flip(frame, event, arg):
+        if frame.f_globals.get("__name__") != "tandrel_host":
+            return None
+        if event == "line":
+            lines[0] += 1
+            if lines[0] % every == 0:
+                ce[0] = 2 - ce[0]
+        return flip
+
+    previous = sys.gettrace()
+    sys.settrace(flip)
+    try:
+        arr = clock(ce)
+    except ValueError:
+        return
+    finally:
+        sys.settrace(previous)
+    assert arr.tolist() == [False, False]
+
+
+@pytest.mark.parametrize("make,code", [
+    (lambda n: clock(np.full(n, 2, np.int8)), None),
+    (lambda n: record(np.ma.array(np.zeros(n, np.int8), mask=np.ones(n, bool))), None),
+    (lambda n: record(np.full(n, 3, np.int8), VAR_BVEC), None),
+], ids=["clock_all_bad", "all_masked", "bool_code_all_bad"])
+def test_refusal_names_the_first_bad_element_without_indexing_them_all(make, code):
+    n = 10**7
+    tracemalloc.start()
+    try:
+        with pytest.raises(ValueError, match="index 0"):
+            make(n)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert peak < 5 * n, "%d bytes to refuse %d one-byte elements" % (peak, n)
 
 
 # ---- handles, a second Host and threads
