@@ -265,6 +265,11 @@ class RegisteredIntegral(IndexOnly):
 numbers.Integral.register(RegisteredIntegral)
 
 
+DEEP = [1.0] * 6
+for _ in range(40):
+    DEEP = [DEEP] * 6  # 6**40 numbers, if a message quoted them all
+
+
 class NeverWalked(collections.abc.Sequence):
     """A long row that must not be walked: a value is refused by its rows' lengths first."""
 
@@ -508,6 +513,8 @@ REFUSED = [
     ("number_whose_array_holds_itself", lambda h, f, c: h.set(f, SCI_TAPS, [HoldsItself()]), TypeError,
      "value: expected a number or an array of numbers (bool, int, float or complex), got HoldsItself"),
     # rows of other lengths are refused by their lengths, before any is walked
+    ("ragged_row_quoted_only_so_deep", lambda h, f, c: h.set(f, SCI_TAPS, [[1.0, 2.0], [DEEP]]), ValueError,
+     "value: [[1.0, 2.0], [<list of 6 items>]] is not a rectangular array"),
     ("ragged_before_any_row_is_walked", lambda h, f, c: h.set(f, SCI_TAPS, [NeverWalked(), [1.0]]), ValueError,
      "is not a rectangular array of numbers (index 1 has shape (1,), index 0 (30000000,))"),
     # the element a complex refusal names is the complex one given
@@ -576,6 +583,7 @@ SENT = [
     ("complex_zero_imag_as_complex", 1 + 0j, 12, 12, 1, 1, np.array([1 + 0j])),
     # an unknown code is the library's to refuse: the elements go as they are
     ("unknown_code", [1.0, 2.0], 99, 99, 2, 1, np.array([1.0, 2.0])),
+    ("unknown_code_unsigned_from_0", [0, 2**64 - 1], 99, 99, 2, 1, np.array([0, 2**64 - 1], np.uint64)),
     ("rows_at_int32_max", np.zeros((2**31 - 1, 0)), None, 6, 2**31 - 1, 0, np.zeros(0)),
     ("cols_at_int32_max", np.zeros((0, 2**31 - 1)), None, 6, 0, 2**31 - 1, np.zeros(0)),
     ("code_at_int32_max", [1.0], 2**31 - 1, 2**31 - 1, 1, 1, np.array([1.0])),
@@ -658,6 +666,7 @@ PAST_THE_LIMIT = [
     ("bool_array", lambda n: record(np.zeros(n, bool))),
     ("matrix_rows", lambda n: record(np.zeros((n, 1)))),
     ("list_of_rows", lambda n: record([[0.5]] * n)),
+    ("list_of_mixed_numbers", lambda n: record([0.5] * (n - 1) + [np.float32(0.5)])),
     ("strided_array", lambda n: record(np.zeros(2 * n)[::2])),
     ("clock_list", lambda n: clock([1] * n)),
     ("clock_array", lambda n: clock(np.ones(n, bool))),
