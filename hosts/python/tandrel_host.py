@@ -863,7 +863,9 @@ def _not_zero_or_one(arr):
         return None
     if arr.dtype.kind == "O":
         return _each(arr, lambda v: not (v == 0 or v == 1))
-    return (arr != 0) & (arr != 1)
+    bad = arr != 0
+    bad &= arr != 1
+    return bad
 
 
 def _exact_in_double(v):

@@ -844,7 +844,9 @@ def test_refusal_names_the_first_bad_element_without_indexing_them_all(make, cod
         peak = tracemalloc.get_traced_memory()[1]
     finally:
         tracemalloc.stop()
-    assert peak < 5 * n, "%d bytes to refuse %d one-byte elements" % (peak, n)
+    # the value, its copy and the checks' flags take a few bytes an element; an index of every
+    # bad element would add 8 more
+    assert peak < 8 * n, "%d bytes to refuse %d one-byte elements" % (peak, n)
 
 
 # ---- handles, a second Host and threads

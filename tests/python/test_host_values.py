@@ -1,20 +1,38 @@
 """The host module reads a value as numpy holds it, once, whatever its dtype, byte order, layout,
-class or Python form: each generated value is either refused (TypeError or ValueError, for a
-reason the README gives, predicted here from the value's elements) or answered exactly as the
-block answers the same elements sent as a fresh C-ordered array of the record's own type.
+class or Python form: each value is either refused (TypeError or ValueError, for a reason the
+README gives, predicted here from the value's elements, with a short message naming the argument)
+or answered exactly as the block answers the same elements sent as a fresh C-ordered array of
+the record's own type. Values are generated (a layout first, then a shape and a dtype it applies
+to), and every layout is also sent in every class of shapes and every family of dtypes as a
+fixed case.
 
 Every library failure ends the process, so each value goes only where its record is read, and the
 error handler prints the value being tried before the abort."""
 
 import contextlib
+import itertools
 import re
 import sys
 
 import numpy as np
 import pytest
-from hypothesis import HealthCheck, event, example, given, settings
+from host_value_forms import (
+    CLOCK_SHAPES,
+    FAMILIES,
+    FORMS,
+    HUGE_INT,
+    NUMERIC,
+    VALUE_SHAPES,
+    Case,
+    Lazy,
+    Tally,
+    cases,
+    clock_elements,
+    layout_table,
+    lying_scalar_type,
+)
+from hypothesis import HealthCheck, currently_in_test_context, event, example, given, settings
 from hypothesis import strategies as st
-from hypothesis.extra.numpy import from_dtype
 from tandrel_host import (
     SCI_BLOCK_AMP,
     SCI_BLOCK_AMP_X,
@@ -39,11 +57,13 @@ from tandrel_host import (
     SCI_SYMBOL_SIZE,
     SCI_TAPS,
     SCI_THRESHOLD,
+    SCI_TYPE,
     SCI_VEC,
     VAR_BOOL,
     VAR_COMPLEX,
     VAR_DOUBLE,
     VAR_INT,
+    Block,
     Host,
 )
 
@@ -53,6 +73,8 @@ CODES = [fam + shape for fam in (REAL, COMPLEX, INT, BOOL) for shape in (SCALAR,
 FAMILY_DTYPE = {REAL: np.float64, COMPLEX: np.complex128, INT: np.int32, BOOL: np.bool_}
 KIND_FAMILY = {"b": BOOL, "i": INT, "u": INT, "f": REAL, "c": COMPLEX}
 I32 = (-(2**31), 2**31 - 1)
+# a refusal's message, whatever the value's size: room for the argument, the element and what was expected
+MESSAGE_BOUND = 400
 
 pytestmark = pytest.mark.filterwarnings("ignore:the matrix subclass:PendingDeprecationWarning")
 
@@ -64,358 +86,17 @@ RUN = settings(
     suppress_health_check=[HealthCheck.function_scoped_fixture, HealthCheck.too_slow],
 )
 
-# ---- values
-
-
-class Sub(np.ndarray):
-    pass
-
-
-_EMPTY = property(lambda self: np.zeros(0, np.bool_))
-
-
-class Liar(np.ndarray):
-    """Its Python attributes and methods lie (and would read less, never more, than it holds):
-    only its memory holds its elements, as numpy reads them."""
-
-    shape = property(lambda self: (0,))
-    ndim = property(lambda self: 1)
-    size = property(lambda self: 0)
-    dtype = property(lambda self: np.dtype(np.bool_))
-    _data = T = real = imag = flat = _EMPTY
-
-    def tolist(self):
-        return []
-
-    def __len__(self):
-        return 0
-
-    def __iter__(self):
-        return iter(())
-
-    def __getitem__(self, i):
-        return np.zeros(0, np.bool_)
-
-    def __array__(self, *args):
-        return np.zeros(0, np.bool_)
-
-
-NUMERIC = [np.bool_, np.int8, np.int16, np.int32, np.int64, np.uint8, np.uint16, np.uint32, np.uint64,
-           np.float16, np.float32, np.float64, np.longdouble, np.complex64, np.complex128, np.clongdouble]
-INT_EDGES = [2**31 - 1, 2**31, -(2**31), -(2**31) - 1, 2**32, 2**53, 2**53 + 1, 2**60, 2**63 - 1,
-             -(2**63), 2**64 - 1, 127, 255, -128, 32767]
-FLOAT_EDGES = [0.0, -0.0, 1.0, -1.0, 0.5, -1.5, 2.0**31, 2.0**31 - 1, -(2.0**31), 3e9, 1e-310, 1e300,
-               float("nan"), float("inf"), float("-inf")]
-
-
-def _ints(dt):
-    info = np.iinfo(dt)
-    edges = [v for v in INT_EDGES if info.min <= v <= info.max]
-    lo, hi = int(info.min), int(info.max)
-    return st.one_of(st.integers(max(-2, lo), 2), st.sampled_from(edges), st.integers(lo, hi))
-
-
-def _reals(dt):
-    if dt == np.longdouble:
-        # a double, or the long double just above it, which no double holds, or one beyond a double's range
-        up = lambda f: np.nextafter(np.longdouble(f), np.longdouble(np.inf))  # noqa: E731
-        near = st.builds(lambda f, bump: up(f) if bump else np.longdouble(f),
-                         _reals(np.dtype(np.float64)), st.sampled_from([False, False, False, True]))
-        return st.one_of(near, st.sampled_from([np.longdouble(1e308) * 10, np.longdouble(5e-324) / 4]))
-    with np.errstate(over="ignore"):
-        edges = sorted({dt.type(v).item() for v in FLOAT_EDGES}, key=repr)
-    return st.one_of(st.sampled_from(edges), from_dtype(dt, allow_subnormal=True))
-
-
-def _elements(dt):
-    if dt.kind == "b":
-        return st.booleans()
-    if dt.kind in "iu":
-        return _ints(dt)
-    if dt.kind == "f":
-        return _reals(dt)
-    part = _reals(np.dtype({8: np.float32, 16: np.float64, 32: np.longdouble}[dt.itemsize]))
-    return st.builds(lambda re_, im: _complex(dt, re_, im), part, part)
-
-
-def _complex(dt, re_, im):
-    c = np.zeros((), dt)
-    c.real, c.imag = re_, im  # (inf + 0j) * 1j would be nan + infj
-    return c[()]
-
-
-def _clock_elements(dt):
-    """Mostly 0 and 1, sometimes what a clock enable refuses."""
-    if dt.kind == "b":
-        return st.booleans()
-    if dt.kind == "c":
-        return st.sampled_from([0j, 1 + 0j, 1j])
-    odd = {"i": [2, -1], "u": [255], "f": [0.5, float("nan"), 2.0]}[dt.kind]
-    if dt == np.longdouble:
-        odd = odd + [np.nextafter(np.longdouble(1), np.longdouble(2))]
-    return st.sampled_from([0, 1] * 3 + ([-0.0] if dt.kind == "f" else []) + odd).map(dt.type)
-
-
-@st.composite
-def dtypes(draw):
-    dt = np.dtype(draw(st.sampled_from(NUMERIC)))
-    return dt.newbyteorder(draw(st.sampled_from("<>"))) if dt.itemsize > 1 else dt
-
-
-def _stepped(a, step):
-    big = np.zeros(tuple(2 * d for d in a.shape), a.dtype)
-    window = tuple(slice(None, None, step) for _ in a.shape)
-    big[window] = a
-    return big[window]
-
-
-def _tuples(v):
-    return tuple(_tuples(e) for e in v) if isinstance(v, list) else v
-
-
-def _layout(a, i):
-    """a in memory as it is, Fortran-ordered or reversed (i picks), for the forms that wrap an array;
-    and how it was made, from A."""
-    if i % 3 == 1 and a.ndim >= 2:
-        return np.asfortranarray(a), "np.asfortranarray(A)"
-    if i % 3 == 2 and a.ndim >= 1:
-        back = (slice(None, None, -1),) * a.ndim
-        return a[back].copy()[back], "A[%s].copy()[%s]" % ((("::-1, " * a.ndim)[:-2],) * 2)
-    return a, "A"
-
-
-def _readonly(a, i):
-    a, text = _layout(a, i)
-    a.setflags(write=False)
-    return a, "%s, made read-only" % text
-
-
-def _view(cls):
-    def make(a, i):
-        a, text = _layout(a, i)
-        return a.view(cls), "%s.view(%s)" % (text, cls.__name__)
-
-    return make
-
-
-def _masked(a, i):
-    a, text = _layout(a, i)
-    mask = np.zeros(a.shape, bool) if i % 2 else False
-    return np.ma.MaskedArray(a, mask=mask), "np.ma.MaskedArray(%s, mask=%s)" % (
-        text, "False" if mask is False else "np.zeros(A.shape, bool)")
-
-
-def _hole(a, i):
-    mask = np.zeros(a.shape, bool)
-    mask.flat[i % a.size] = True
-    return np.ma.MaskedArray(a, mask=mask), "np.ma.MaskedArray(A, mask=m), m.flat[%d] = True" % (i % a.size)
-
-
-def _matrix(a, i):
-    a, text = _layout(a, i)
-    return np.asmatrix(a), "np.asmatrix(%s)" % text
-
-
-def _unaligned(a, i):
-    return (np.frombuffer(b"\0" + a.tobytes(), a.dtype, count=a.size, offset=1).reshape(a.shape),
-            "np.frombuffer(b'\\0' + A.tobytes(), A.dtype, count=A.size, offset=1).reshape(A.shape)")
-
-
-def _broadcast(a, i):
-    if a.ndim and a.shape[0]:
-        return np.broadcast_to(a[:1], a.shape), "np.broadcast_to(A[:1], A.shape)"
-    return np.broadcast_to(a, a.shape), "np.broadcast_to(A, A.shape)"
-
-
-def _small(a):
-    return max(a.shape, default=0) < 1000  # a list of 2**31 empty lists would not do
-
-
-def _nested(flat, shape):
-    objects = np.empty(len(flat), object)
-    objects[:] = flat
-    return objects.reshape(shape).tolist()
-
-
-def _objects(a, i):
-    objects = np.empty(a.size, object)
-    objects[:] = a.ravel().tolist()
-    o, text = _layout(objects.reshape(a.shape), i)
-    return o, "%s with A's elements as Python objects (dtype object)" % text
-
-
-def _mixed(a, i):
-    """A's elements as a list with one of them turned float (beside ints) or complex (beside reals)."""
-    flat = a.ravel().tolist()
-    k = i % len(flat)
-    flat[k] = complex(flat[k]) if a.dtype.kind == "f" else float(flat[k])
-    return _nested(flat, a.shape), "A.tolist() with element %d made %s" % (k, type(flat[k]).__name__)
-
-
-class LyingInt(int):
-    def __index__(self):
-        return 7
-
-    __int__ = __index__
-
-    def __float__(self):
-        return 7.0
-
-    def __complex__(self):
-        return 7j
-
-
-class LyingFloat(float):
-    __index__ = __int__ = __trunc__ = LyingInt.__index__
-    __float__, __complex__ = LyingInt.__float__, LyingInt.__complex__
-
-
-class LyingComplex(complex):
-    __index__ = __int__ = LyingInt.__index__
-    __float__, __complex__ = LyingInt.__float__, LyingInt.__complex__
-
-
-def _lying(a, i):
-    """A's elements as a list of subclasses of int, float or complex whose conversions say 7."""
-    cls = {"i": LyingInt, "u": LyingInt, "f": LyingFloat, "c": LyingComplex}[a.dtype.kind]
-    return _nested([cls(v) for v in a.ravel().tolist()], a.shape), "A.tolist(), each element a %s" % cls.__name__
-
-
-class ArrayLike:
-    """Gives its array once, through __array__; any later call gets zeros of another shape."""
-
-    def __init__(self, a):
-        self.a = a
-
-    def __array__(self, dtype=None, copy=None):
-        a, self.a = self.a, np.zeros((3, 3, 3), self.a.dtype)
-        return a
-
-
-class Interface:
-    """Presents an array's memory through the array interface only."""
-
-    def __init__(self, a):
-        self.keep = a
-        self.__array_interface__ = a.__array_interface__
-
-
-def _array_like(a, i):
-    a, text = _layout(a, i)
-    return ArrayLike(a), "an object whose __array__ gives %s once, a 3 x 3 x 3 array after" % text
-
-
-def _interface(a, i):
-    a, text = _layout(a, i)
-    return Interface(a), "an object whose __array_interface__ is that of %s" % text
-
-
-FORMS = {  # name: (applies to, make(A, i) -> (value, how)); A is a C-ordered array of the dtype under test
-    "array": (lambda a: True, lambda a, i: (a, "A")),
-    "fortran": (lambda a: a.ndim >= 2, lambda a, i: (np.asfortranarray(a), "np.asfortranarray(A)")),
-    "transposed": (lambda a: a.ndim >= 2, lambda a, i: (np.ascontiguousarray(a.T).T, "np.ascontiguousarray(A.T).T")),
-    "stepped": (lambda a: a.ndim >= 1, lambda a, i: (_stepped(a, 2), "A at [::2] of zeros twice its size")),
-    "reversed": (lambda a: a.ndim >= 1, lambda a, i: (_stepped(a, -2), "A at [::-2] of zeros twice its size")),
-    "broadcast": (lambda a: True, _broadcast),
-    "readonly": (lambda a: True, _readonly),
-    "unaligned": (lambda a: True, _unaligned),
-    "sub": (lambda a: True, _view(Sub)),
-    "liar": (lambda a: True, _view(Liar)),
-    "matrix": (lambda a: a.ndim == 2, _matrix),
-    "masked": (lambda a: True, _masked),
-    "masked_hole": (lambda a: a.size >= 1, _hole),
-    "numpy_scalar": (lambda a: a.ndim == 0, lambda a, i: (a[()], "A[()]")),
-    "list": (_small, lambda a, i: (a.tolist(), "A.tolist()")),
-    "tuple": (lambda a: a.ndim >= 1 and _small(a), lambda a, i: (_tuples(a.tolist()), "A.tolist() as nested tuples")),
-    "rows": (lambda a: a.ndim >= 1 and _small(a), lambda a, i: (list(a), "list(A)")),  # numpy scalars or row arrays
-    "objects": (_small, _objects),
-    "mixed": (lambda a: a.ndim >= 1 and a.size >= 1 and _small(a) and a.dtype.kind in "iuf", _mixed),
-    "lying": (lambda a: _small(a) and a.dtype.kind in "iufc" and a.dtype.type not in (np.longdouble, np.clongdouble),
-              _lying),
-    "array_like": (lambda a: True, _array_like),
-    "interface": (lambda a: True, _interface),
-}
-_AS_GIVEN = ("list", "tuple", "rows", "lying", "array_like")  # numpy's reading of A is the value's
-
-
-class Case:
-    """A generated value, what numpy reads from it, and how it was made (a reproducer)."""
-
-    def __init__(self, base, form, i, raw=None):
-        self.form = form
-        self.value, how = FORMS[form][1](base.copy(), i)
-        if form == "mixed":
-            self.plain = np.empty(base.shape, object)  # the Python numbers as given
-            self.plain[...] = np.array(self.value, object) if base.ndim > 1 else self.value
-        elif form in _AS_GIVEN:
-            # elements as given: numpy would read [0, 2**64 - 1] as floats, the host as integers;
-            # and an __array__ that answers once is asked here no more than that
-            self.plain = base.reshape(np.shape(self.value) if form != "array_like" else base.shape)
-        else:
-            self.plain = np.array(np.asarray(self.value))  # numpy's reading of the value
-        self.masked = form == "masked_hole"
-        # an empty list carries no kind of its own: only a forced code says what it is
-        empty = len(base) == 0 if form == "rows" else base.size == 0
-        self.kind_known = not (empty and form in ("list", "tuple", "lying", "rows", "objects"))
-        if raw is not None:
-            made = "np.array(%r, np.uint8).view(bool).reshape(%r)" % (raw.tolist(), base.shape)
-        elif _small(base):
-            made = "np.array(%r, dtype=%r).reshape(%r)" % (base.tolist(), base.dtype.str, base.shape)
-        else:
-            made = "np.zeros(%r, dtype=%r)" % (base.shape, base.dtype.str)
-        self.recipe = "[%s] %s with A = %s" % (form, how, made)
-
-    def __repr__(self):
-        return self.recipe
-
-
-@st.composite
-def cases(draw, shape, elements=None, forms=None):
-    shape = draw(shape)
-    dt = draw(dtypes())
-    raw = None
-    n = int(np.prod(shape))
-    if dt.kind == "b" and draw(st.booleans()):
-        # numpy reads every non-zero byte of a bool array as True
-        raw = np.array(draw(st.lists(st.sampled_from([0, 1, 2, 127, 128, 255]), min_size=n, max_size=n)), np.uint8)
-        base = raw.reshape(shape).view(bool)
-    else:
-        strategy = (elements or _elements)(dt.newbyteorder("="))
-        with np.errstate(over="ignore"):
-            base = np.array(draw(st.lists(strategy, min_size=n, max_size=n)), dt.newbyteorder("=")).astype(dt)
-        base = base.reshape(shape)
-    usable = [f for f, (fits, _) in FORMS.items() if fits(base) and (forms is None or f in forms)]
-    return Case(base, draw(st.sampled_from(usable)), draw(st.integers(0, 15)), raw)
-
-
-# empty, but with a dimension that a record's 32-bit row or column count does not hold
-HUGE_EMPTY = st.sampled_from([(2**31, 0), (0, 2**31), (2**32, 0), (0, 2**32 + 2), (3, 2**31, 0)])
-
-
-@st.composite
-def value_shapes(draw):
-    ndim = draw(st.sampled_from([0, 1, 1, 2, 2, 2, 3, "huge"]))
-    if ndim == "huge":
-        return draw(HUGE_EMPTY)
-    if ndim == 2:
-        r = draw(st.integers(0, 4))
-        # an n x 0 matrix has no form a block reads for sure: only its refusals are predictable
-        return (r, draw(st.integers(1 if r > 1 else 0, 4)))
-    return tuple(draw(st.integers(0, 4 if ndim == 1 else 3)) for _ in range(ndim))
-
-
-@st.composite
-def clock_shapes(draw):
-    n = draw(st.integers(0, 5))
-    m = draw(st.integers(1, 5))  # blocks refuse an empty 1 x 0 or 0 x 1 matrix as a vector
-    shape = draw(st.sampled_from([(n,), (n,), (m, 1), (1, m), (n, 2), (n, 2), (2, n, 1), (n, 0, 2), "huge"]))
-    return draw(HUGE_EMPTY) if shape == "huge" else shape
-
 
 # ---- what the README says a value is, and which values it refuses
 
 
 def _exact_in_double(v):
+    """Whether a double holds v exactly (only a long double, or a Python int, can be one it does not)."""
+    if isinstance(v, int) and not isinstance(v, bool):
+        try:
+            return int(float(v)) == v
+        except OverflowError:  # more than a double's range
+            return False
     if isinstance(v, np.clongdouble):
         return _exact_in_double(v.real) and _exact_in_double(v.imag)
     if isinstance(v, np.longdouble):
@@ -425,7 +106,7 @@ def _exact_in_double(v):
 
 def element_refusals(v, fam):
     """Exception types the README gives for element v (as numpy reads it) in a record of fam."""
-    if not _exact_in_double(v):
+    if isinstance(v, (np.longdouble, np.clongdouble)) and not _exact_in_double(v):
         return {ValueError}
     if isinstance(v, np.clongdouble):
         v = complex(v)
@@ -440,8 +121,7 @@ def element_refusals(v, fam):
             v = int(v)
         return set() if I32[0] <= v <= I32[1] else {ValueError}
     if fam in (REAL, COMPLEX):
-        exact = not isinstance(v, int) or int(float(v)) == v
-        return set() if exact else {ValueError}
+        return set() if _exact_in_double(v) else {ValueError}
     return set() if v == 0 or v == 1 else {ValueError}
 
 
@@ -499,13 +179,16 @@ def clock_refusals(case):
     plain = case.plain
     errors = {ValueError} if plain.ndim > 2 or case.masked or max(plain.shape, default=0) > I32[1] else set()
     for v in plain.ravel().tolist():
-        if not _exact_in_double(v):
+        if isinstance(v, (np.longdouble, np.clongdouble)) and not _exact_in_double(v):
             errors.add(ValueError)
         elif isinstance(v, (complex, np.complexfloating)):
             errors.add(TypeError)
         elif not (v == 0 or v == 1):
             errors.add(ValueError)
-    return Expected(errors, {TypeError} if plain.dtype.kind == "c" else ())
+    may = {TypeError} if plain.dtype.kind == "c" else set()
+    if plain.ndim == 0:
+        may |= {TypeError, ValueError}  # the README takes a sequence: a lone number may be refused
+    return Expected(errors, may)
 
 
 # ---- where values go: blocks whose answers show every element and its place
@@ -714,10 +397,43 @@ def reference(case, fam, cls):
     return (arr.reshape(1, 1) if arr.ndim == 0 else arr), fam + MATRIX
 
 
-def refused_as_expected(what, e, expected, name):
+def _event(text):
+    if currently_in_test_context():  # the fixed cases run outside Hypothesis
+        event(text)
+
+
+def _complex_places(plain):
+    """Where numpy's reading of a value holds a complex number."""
+    if plain.dtype.kind == "c":
+        return set(np.ndindex(plain.shape))
+    if plain.dtype.kind == "O":
+        return {i for i, v in np.ndenumerate(plain) if isinstance(v, (complex, np.complexfloating))}
+    return set()
+
+
+def _named_places(text, shape):
+    """The element indices a message names ("at index 2", "at index (1, 0)")."""
+    singles = {int(k) for k in re.findall(r"\bindex\W{0,3}(\d+)(?!\d|\W{1,3}\d)", text)}
+    if len(shape) == 1:
+        return {(k,) for k in singles}
+    pairs = {(int(r), int(c)) for r, c in re.findall(r"\bindex\W{0,3}(\d+)\W{1,3}(\d+)", text)}
+    if 1 in shape:  # a matrix of one row or column may be named as the vector it is
+        pairs |= {tuple(int(j) for j in np.unravel_index(k, shape)) for k in singles if k < np.prod(shape)}
+    return pairs
+
+
+def refused_as_expected(what, e, expected, name, plain=None):
+    text = str(e)
+    shown = text if len(text) <= 2 * MESSAGE_BOUND else "%s... (%d characters)" % (text[:MESSAGE_BOUND], len(text))
     assert type(e) in expected.must | expected.may, "%s raised %s: %s; expected %r" % (
-        what, type(e).__name__, e, expected)
-    assert re.search(r"\b%s\b" % name, str(e)), "%s: the message does not name %s: %s" % (what, name, e)
+        what, type(e).__name__, shown, expected)
+    assert re.search(r"\b%s\b" % name, text), "%s: the message does not name %s: %s" % (what, name, shown)
+    assert len(text) < MESSAGE_BOUND, "%s: a message of %d characters: %s" % (what, len(text), shown)
+    if type(e) is TypeError and plain is not None and plain.ndim in (1, 2):
+        # a complex element is named by its index, as any other refused element is
+        places = _complex_places(plain)
+        assert not places or _named_places(text, plain.shape) & places, (
+            "%s: the message names no complex element by its index: %s" % (what, shown))
 
 
 def holds_promise(rig, case, code, dest, name, expected):
@@ -725,9 +441,9 @@ def holds_promise(rig, case, code, dest, name, expected):
     try:
         got = rig.call(what, dest, case.value, code, case.plain.shape)
     except (TypeError, ValueError) as e:
-        event("refused")
-        return refused_as_expected(what, e, expected, name)
-    event("answered")
+        _event("refused")
+        return refused_as_expected(what, e, expected, name, case.plain)
+    _event("answered")
     assert not expected, "%s was accepted; expected %r" % (what, expected)
     fam, cls = record_of(case, code)
     ref, ref_code = reference(case, fam, cls)
@@ -736,12 +452,33 @@ def holds_promise(rig, case, code, dest, name, expected):
     assert bits(got) == bits(want), "%s: answered %r, the same elements as %r: %r" % (what, got, ref, want)
 
 
-# ---- the properties
+def clock_holds_promise(rig, case, one_column):
+    shape = case.plain.shape  # numpy reads [[], []] as 2 x 0, whatever it was made from
+    # n x 2 goes to a two-column block; a vector, 1 x n and n x 1 to a one-column one
+    dest = _circbuff_clocks if len(shape) == 2 and shape[1] == 2 and shape[0] != 1 else one_column
+    what = "ce=%r" % case
+    expected = clock_refusals(case)
+    if not expected and len(shape) == 2 and 0 in shape and shape != (0, 2):
+        _event("no block reads it")  # blocks refuse an empty matrix as a one-column clock enable
+        return
+    try:
+        got = rig.call(what + " to " + dest.__name__, dest, case.value, shape)
+    except (TypeError, ValueError) as e:
+        _event("refused")
+        return refused_as_expected(what, e, expected, "ce", case.plain)
+    _event("answered")
+    assert not expected, "%s was accepted; expected %r" % (what, expected)
+    ref = np.array(case.plain.tolist(), bool).reshape(shape or (1,))  # a lone clock as the vector of it
+    want = rig.call("the reference %r for %s" % (ref, what), dest, ref, shape)
+    assert bits(got) == bits(want), "%s: answered %r, the same clocks as %r: %r" % (what, got, ref, want)
+
+
+# ---- the properties: generated values
 
 
 @st.composite
 def x_cases(draw):
-    case = draw(cases(value_shapes()))
+    case = draw(cases(VALUE_SHAPES))
     options = [c for c in [None] + CODES if record_of(case, c)[1] != SCALAR and x_destination(case, c) is not None]
     if None in options and draw(st.booleans()):
         return case, None
@@ -750,7 +487,7 @@ def x_cases(draw):
 
 @st.composite
 def param_cases(draw):
-    case = draw(cases(value_shapes()))
+    case = draw(cases(VALUE_SHAPES))
     options = [c for c in [None] + CODES
                if (c is None or record_of(case, c)[1] != MATRIX) and param_destination(case, c) is not None]
     if None in options and draw(st.booleans()):
@@ -758,8 +495,12 @@ def param_cases(draw):
     return case, draw(st.sampled_from(options)) if options else None
 
 
-# edges that random draws seldom reach: a 0-d array of each kind, and a list of an int beside a float
+# fixed cases for edges that draws seldom reach, and for each fault the module has had
 _INEXACT = 2**53 + 1
+_BITS = np.array([[1, 0], [1, 1], [0, 0], [0, 1]], bool)  # read in any order but by rows, they differ
+_BYTES = np.array([2, 0, 255, 1, 0, 128, 1, 1], np.uint8)  # numpy reads each non-zero byte as True
+_REALS = np.array([[1.0, -2.5], [3.0, 0.25], [-4.0, 5.0]])
+_ROW = np.array([1.0, -2.5, 3.0])
 
 
 @settings(RUN, max_examples=600)
@@ -767,11 +508,27 @@ _INEXACT = 2**53 + 1
 @example(case_code=(Case(np.array(_INEXACT, np.uint64), "array", 0), VAR_DOUBLE + VECTOR))
 @example(case_code=(Case(np.array(_INEXACT, np.int64), "array", 0), VAR_COMPLEX + MATRIX))
 @example(case_code=(Case(np.array([_INEXACT, 1]), "mixed", 1), None))
+@example(case_code=(Case(_BITS, "fortran", 0), None))
+@example(case_code=(Case(_BYTES.view(bool).reshape(4, 2), "array", 0, _BYTES), None))
+@example(case_code=(Case(_REALS, "liar", 0), None))
+@example(case_code=(Case(_REALS.astype(">f8"), "array", 0), None))
+@example(case_code=(Case(_ROW.astype(">f8"), "array", 0), None))
+@example(case_code=(Case(_REALS, "flipped", 0), None))
+@example(case_code=(Case(_ROW, "flipped", 0), None))
+@example(case_code=(Case(np.array([5, -3, 2**31 - 1], np.int64), "lying_numpy", 0), None))
+@example(case_code=(Case(_REALS, "changing_interface", 0), None))
+@example(case_code=(Case(_REALS, "changing_struct", 0), None))
+@example(case_code=(Case(_REALS, "changing_array", 0), None))
+@example(case_code=(Case(_REALS, "array_and_interface", 0), None))
+@example(case_code=(Case(_REALS, "lazy", 0), None))
+@example(case_code=(Case(_ROW, "huge_int", 2), None))
+@example(case_code=(Case(np.array([1, 2, 3]), "huge_int", 1), VAR_INT + VECTOR))
+@example(case_code=(Case(_ROW, "mixed", 2), VAR_DOUBLE + VECTOR))  # a complex element at index 2
 def test_x_is_read_as_numpy_holds_it(rig, case_code):
     case, code = case_code
     dest = x_destination(case, code)
     if dest is None:  # no block reads this record for sure
-        event("no block reads it")
+        _event("no block reads it")
         return
     holds_promise(rig, case, code, dest, "x", refusals(case, code))
 
@@ -782,33 +539,380 @@ def test_x_is_read_as_numpy_holds_it(rig, case_code):
 @example(case_code=(Case(np.array(2**31, np.uint32), "array", 0), None))
 @example(case_code=(Case(np.nextafter(np.longdouble(1), np.longdouble(2)).reshape(()), "array", 0), None))
 @example(case_code=(Case(np.array(2.0, np.float32), "array", 0), VAR_INT))
+@example(case_code=(Case(np.array(5, np.int64), "lying_numpy", 0), None))
+@example(case_code=(Case(np.array(0.5, np.float32), "lying_numpy", 0), None))
+@example(case_code=(Case(np.array(1 - 2j, np.complex64), "lying_numpy", 0), None))
+@example(case_code=(Case(np.array([0, 1, 1], np.uint16), "lying_numpy", 0), VAR_BOOL + VECTOR))
+@example(case_code=(Case(_BYTES.view(bool), "array", 0, _BYTES), None))
+@example(case_code=(Case(np.array([1, -2, 3], ">i4"), "array", 0), None))
+@example(case_code=(Case(_ROW, "liar", 0), None))
+@example(case_code=(Case(_ROW, "flipped", 0), None))
+@example(case_code=(Case(_ROW, "changing_interface", 0), None))
+@example(case_code=(Case(_ROW, "array_and_interface", 0), None))
+@example(case_code=(Case(np.array(5), "huge_int", 0), None))
+@example(case_code=(Case(_ROW, "mixed", 2), VAR_DOUBLE + VECTOR))
 def test_parameter_is_read_as_numpy_holds_it(rig, case_code):
     case, code = case_code
     dest = param_destination(case, code)
     if dest is None:
-        event("no block reads it")
+        _event("no block reads it")
         return
     holds_promise(rig, case, code, dest, "value", refusals(case, code))
 
 
 @settings(RUN, max_examples=400)
-@given(case=cases(clock_shapes(), elements=_clock_elements), one_column=st.sampled_from([_counter, _fir]))
+@given(case=cases(CLOCK_SHAPES, elements=clock_elements), one_column=st.sampled_from([_counter, _fir]))
+@example(case=Case(_BITS, "fortran", 0), one_column=_counter)
+@example(case=Case(_BITS, "transposed", 0), one_column=_counter)
+@example(case=Case(_BITS, "flipped", 0), one_column=_counter)
+@example(case=Case(_BYTES.view(bool).reshape(4, 2), "array", 0, _BYTES), one_column=_counter)
+@example(case=Case(_BYTES.view(bool), "array", 0, _BYTES), one_column=_fir)
+@example(case=Case(np.zeros((2**31, 0), bool), "array", 0), one_column=_counter)
+@example(case=Case(np.zeros((0, 2**31), bool), "array", 0), one_column=_counter)
+@example(case=Case(_BITS, "liar", 0), one_column=_counter)
+@example(case=Case(_BITS.astype(">i2"), "array", 0), one_column=_counter)
+@example(case=Case(_BITS.astype(np.int64), "lying_numpy", 0), one_column=_counter)
+@example(case=Case(np.array([0.0, 1.0, 1.0], np.float32), "lying_numpy", 0), one_column=_fir)
+@example(case=Case(_BITS, "changing_interface", 0), one_column=_counter)
+@example(case=Case(_BITS, "array_and_interface", 0), one_column=_counter)
+@example(case=Case(np.array([1.0, 0.0, 1.0]), "mixed", 2), one_column=_fir)  # a complex element at index 2
+@example(case=Case(np.array([1, 0, 1]), "huge_int", 1), one_column=_fir)
 def test_clock_enable_is_read_as_numpy_holds_it(rig, case, one_column):
-    shape = case.plain.shape  # numpy reads [[], []] as 2 x 0, whatever it was made from
-    # n x 2 goes to a two-column block; a vector, 1 x n and n x 1 to a one-column one
-    dest = _circbuff_clocks if len(shape) == 2 and shape[1] == 2 and shape[0] != 1 else one_column
-    what = "ce=%r" % case
-    expected = clock_refusals(case)
-    if not expected and len(shape) == 2 and 0 in shape and shape != (0, 2):
-        event("no block reads it")  # blocks refuse an empty matrix as a one-column clock enable
-        return
+    clock_holds_promise(rig, case, one_column)
+
+
+# ---- every layout in every class of shapes and family of dtypes, as fixed cases
+
+
+def _code_for(case, destination, admissible):
+    """The code a fixed case goes with: none where a block reads it so, else one of its own
+    family first; one it is answered with, if there is one."""
+    own = record_of(case, None)[0]
+    candidates = [None] + sorted(CODES, key=lambda c: (record_of(case, c)[0] != own, c))
+    usable = [c for c in candidates if admissible(record_of(case, c)[1], c) and destination(case, c) is not None]
+    answered = [c for c in usable if not refusals(case, c)]
+    return (answered or usable or [None])[0]
+
+
+def _bits_where_int_matrix(shape, dt):
+    return len(shape) == 2  # an integer matrix goes to bin2int, which reads bits
+
+
+def _always(shape, dt):
+    return True
+
+
+# a parameter is a scalar or a vector (an integer one of three elements): matrices are refused
+PARAM_SHAPES = dict(VALUE_SHAPES, vector=[(3,)], matrix=[(1, 3), (3, 1)])
+EVERY_DTYPE = {d.str: [d] for t in NUMERIC for d in {np.dtype(t).newbyteorder(o) for o in "<>"}}
+
+
+@pytest.mark.parametrize("form", sorted(FORMS))
+def test_every_layout_in_every_shape_and_family_as_x(rig, form):
+    for case in layout_table(form, VALUE_SHAPES, FAMILIES, _bits_where_int_matrix):
+        code = _code_for(case, x_destination, lambda cls, c: cls != SCALAR)
+        dest = x_destination(case, code)
+        if dest is not None:
+            holds_promise(rig, case, code, dest, "x", refusals(case, code))
+
+
+@pytest.mark.parametrize("form", sorted(FORMS))
+def test_every_layout_in_every_shape_and_family_as_parameter(rig, form):
+    for case in layout_table(form, PARAM_SHAPES, FAMILIES):
+        code = _code_for(case, param_destination, lambda cls, c: c is None or cls != MATRIX)
+        dest = param_destination(case, code)
+        if dest is not None:
+            holds_promise(rig, case, code, dest, "value", refusals(case, code))
+
+
+@pytest.mark.parametrize("form", sorted(FORMS))
+def test_every_layout_in_every_shape_and_family_as_clock_enable(rig, form):
+    # and an n x 2 clock enable (n >= 2) of every dtype in both byte orders
+    table = itertools.chain(layout_table(form, CLOCK_SHAPES, FAMILIES, _always),
+                            layout_table(form, {"n x 2": CLOCK_SHAPES["n x 2"]}, EVERY_DTYPE, _always))
+    for k, case in enumerate(table):
+        clock_holds_promise(rig, case, (_counter, _fir)[k % 2])
+
+
+# ---- fixed cases for what no block's answer shows
+
+
+SENDS = {  # argument: send(host, fir, value)
+    "x": lambda host, h, v: host.proc(h, [1], v),
+    "value": lambda host, h, v: host.set(h, SCI_TAPS, v),
+    "ce": lambda host, h, v: host.proc(h, v, [1.0]),
+}
+
+
+def refused(rig, name, value, expected, what):
+    """Sends value as argument name to a fresh FIR, and checks that it is refused as expected."""
+    with fresh(rig.host, SCI_BLOCK_FIR) as h:
+        try:
+            rig.call("%s=%s" % (name, what), SENDS[name], h, value)
+        except (TypeError, ValueError) as e:
+            return refused_as_expected("%s=%s" % (name, what), e, expected, name)
+    pytest.fail("%s=%s was accepted; expected %r" % (name, what, expected))
+
+
+# values of more elements, rows or columns than a record holds (items(n) gives a lazy row of n
+# items that counts the items made, rows(n, row) a lazy value of n rows): each is refused at the
+# row whose count passes 2**31 - 1, before any row is walked and before a later row is made
+TOO_LONG = [
+    ("a short first row, then long ones", lambda items, rows: [[0.0]] + [items(2**30)] * 3),
+    ("2**24 rows of range(2**30), made on demand", lambda items, rows: rows(2**24, lambda i: range(2**30))),
+    ("2**24 rows of 2**30, made on demand", lambda items, rows: rows(2**24, lambda i: items(2**30))),
+    # 2**32 elements: 0 if counted in 32 bits
+    ("4 rows of 2**30, made on demand", lambda items, rows: rows(4, lambda i: items(2**30))),
+    ("a 2**24 x 2**12 array", lambda items, rows: np.broadcast_to(np.zeros((1, 1)), (2**24, 2**12))),
+    ("a (2**24 + 1) x 2**12 array", lambda items, rows: np.broadcast_to(np.zeros((1, 1)), (2**24 + 1, 2**12))),
+    ("[a 2**16 x 2**16 array]", lambda items, rows: [np.broadcast_to(np.zeros(1), (2**16, 2**16))]),
+]
+
+
+@pytest.mark.parametrize("what,make", TOO_LONG, ids=[t[0] for t in TOO_LONG])
+def test_a_value_is_refused_at_the_row_that_passes_what_a_record_holds(rig, what, make):
+    for name in SENDS:
+        made_items, made_rows = Tally(budget=64), Tally(budget=64)
+        value = make(lambda n: Lazy(n, float, made_items), lambda n, row: Lazy(n, row, made_rows))
+        refused(rig, name, value, Expected({ValueError}), what)
+        assert made_items.made == 0, "%s=%s: %d items made before the refusal" % (name, what, made_items.made)
+        assert made_rows.made <= 3, "%s=%s: %d rows made before the refusal" % (name, what, made_rows.made)
+
+
+def _set_layout(value, layout):
+    if isinstance(layout, tuple):
+        value.shape = layout
+    else:
+        value.dtype = layout  # the same memory read as other elements
+
+
+class _Changing:
+    """A trace that counts the lines the host module runs, and changes value's layout in place
+    (its memory stays) to layout just before line `at`, as another thread could at any moment."""
+
+    def __init__(self, value=None, layout=None, at=-1):
+        self.value, self.layout, self.at, self.lines = value, layout, at, 0
+
+    def __call__(self, frame, event_, arg):
+        if frame.f_globals.get("__name__") != Host.__module__:
+            return None
+        if event_ == "line":
+            if self.lines == self.at:
+                _set_layout(self.value, self.layout)
+            self.lines += 1
+        return self
+
+    @contextlib.contextmanager
+    def tracing(self):
+        previous = sys.gettrace()
+        sys.settrace(self)
+        try:
+            yield self
+        finally:
+            sys.settrace(previous)
+
+
+# (argument, its value, the layouts it flips between, send(host, value, code, shape))
+FLIPS = [
+    # 2 reals or 4: one's code with the other's size would read past the array or half of it
+    ("value", lambda: np.array([1.0, -2.5]), [np.float32, np.float64],
+     _set_get(SCI_BLOCK_CIRCBUFF, SCI_VEC, ((SCI_SIZE, 4),))),
+    # a vector, or a 2 x 2 matrix that a vector code refuses: never the matrix's record as a vector
+    ("x", lambda: np.array([1.0, -2.5, 3.0, 0.25]), [(2, 2), (4,)],
+     lambda host, x, code, shape: _circbuff(SCI_BLOCK_CIRCBUFF)(host, x, VAR_DOUBLE + VECTOR, (4,))),
+]
+
+
+def _outcome(rig, what, name, send, value):
     try:
-        got = rig.call(what + " to " + dest.__name__, dest, case.value, shape)
+        return bits(rig.call(what, send, value, None, ()))
     except (TypeError, ValueError) as e:
-        event("refused")
-        return refused_as_expected(what, e, expected, "ce")
-    event("answered")
-    assert not expected, "%s was accepted; expected %r" % (what, expected)
-    ref = np.array(case.plain.tolist(), bool).reshape(shape)
-    want = rig.call("the reference %r for %s" % (ref, what), dest, ref, shape)
-    assert bits(got) == bits(want), "%s: answered %r, the same clocks as %r: %r" % (what, got, ref, want)
+        refused_as_expected(what, e, Expected(may={TypeError, ValueError}), name)
+        return "refused"
+
+
+@pytest.mark.parametrize("name,make,layouts,send", FLIPS, ids=[f[0] for f in FLIPS])
+def test_a_layout_changing_during_the_call_is_read_once(rig, name, make, layouts, send):
+    outcomes = set()
+    for layout in layouts:
+        value = make()
+        _set_layout(value, layout)
+        outcomes.add(_outcome(rig, "the reference", name, send, value.copy()))
+    for first, then in itertools.permutations(layouts, 2):
+        value = make()
+        _set_layout(value, first)
+        with _Changing().tracing() as count:
+            _outcome(rig, "%s in layout %s" % (name, first), name, send, value)
+        # the layout changes once, before each line in turn: a module that reads it twice
+        # reads each layout once, somewhere
+        for at in range(count.lines):
+            value = make()
+            _set_layout(value, first)
+            with _Changing(value, then, at).tracing():
+                got = _outcome(rig, "%s changed before line %d" % (name, at), name, send, value)
+            assert got in outcomes, "%s: %s changed to %s before the module's line %d: %r; expected one of %r" % (
+                name, first, then, at, got, outcomes)
+
+
+INTEGER_SCALARS = [np.int8, np.int16, np.int32, np.int64, np.uint8, np.uint16, np.uint32, np.uint64]
+INEXACT_SCALARS = [np.float16, np.float32, np.float64, np.longdouble, np.complex64, np.complex128, np.clongdouble]
+
+
+def _refuses(host, what, expected, name, call):
+    try:
+        made = call()
+    except (TypeError, ValueError) as e:
+        return refused_as_expected(what, e, Expected(expected), name)
+    if isinstance(made, Block):
+        host.destroy(made)
+    pytest.fail("%s was accepted; expected %s" % (what, " or ".join(sorted(t.__name__ for t in expected))))
+
+
+@pytest.mark.parametrize("base", INTEGER_SCALARS, ids=lambda t: t.__name__)
+def test_a_numpy_integer_is_the_code_stored_in_it(rig, base):
+    host = rig.host
+    says_7 = lying_scalar_type(base)  # 7 is qam_mod, and SCI_SYMBOL_SIZE
+    h = host.create(says_7(SCI_BLOCK_AMP))
+    try:
+        assert host.get(h, SCI_TYPE) == SCI_BLOCK_AMP
+    finally:
+        host.destroy(h)
+    with fresh(host, SCI_BLOCK_BIN2INT) as h:
+        host.set(h, says_7(SCI_OUTPUT), 5)
+        assert host.get(h, SCI_OUTPUT) == 5
+        # under an integer code 2.5 is refused; under the real code its methods say, it would go
+        says_real = lying_scalar_type(base, says=VAR_DOUBLE)
+        _refuses(host, "value=2.5, code=%s(VAR_INT)" % base.__name__, {ValueError}, "value",
+                 lambda: host.set(h, SCI_OUTPUT, 2.5, code=says_real(VAR_INT)))
+    with fresh(host, SCI_BLOCK_INT2BIN) as h:
+        says_real = lying_scalar_type(base, says=VAR_DOUBLE + VECTOR)
+        _refuses(host, "x=[2.5], code=%s(VAR_INT + VECTOR)" % base.__name__, {ValueError}, "x",
+                 lambda: host.proc(h, [1], [2.5], code=says_real(VAR_INT + VECTOR)))
+    info = np.iinfo(base)
+    for n in (n for n in (int(info.min), int(info.max)) if not I32[0] <= n <= I32[1]):
+        _refuses(host, "block_type=%s(%d)" % (base.__name__, n), {ValueError}, "block_type",
+                 lambda: host.create(says_7(n)))
+
+
+@pytest.mark.parametrize("base", INEXACT_SCALARS + [np.bool_], ids=lambda t: t.__name__)
+def test_a_numpy_scalar_of_no_integer_is_no_code(rig, base):
+    host = rig.host
+    # np.bool_ cannot be subclassed; a bool is no code, whatever it holds
+    says_7 = np.bool_ if base is np.bool_ else lying_scalar_type(base)
+    says_int = np.bool_ if base is np.bool_ else lying_scalar_type(base, says=VAR_INT)
+    _refuses(host, "block_type=%s(1)" % base.__name__, {TypeError}, "block_type", lambda: host.create(says_7(1)))
+    with fresh(host, SCI_BLOCK_BIN2INT) as h:
+        _refuses(host, "param=%s(1)" % base.__name__, {TypeError}, "param", lambda: host.set(h, says_7(1), 5))
+        _refuses(host, "code=%s(1)" % base.__name__, {TypeError}, "code",
+                 lambda: host.set(h, SCI_OUTPUT, 5, code=says_int(1)))
+
+
+# values whose every refusal must be told in a few hundred characters: (what, make, exception types)
+BIG = [
+    ("2**27 bytes", lambda: b"\1" * 2**27, {TypeError}),
+    ("a str of 2**20 characters", lambda: "1" * 2**20, {TypeError}),
+    ("an int of 1001 digits", lambda: 10**1000, {ValueError}),  # Python would print it: a message must not
+    ("an int of 4401 digits", lambda: HUGE_INT, {ValueError}),
+    ("minus an int of 4401 digits", lambda: -HUGE_INT, {ValueError}),
+    ("10**5 floats, then None", lambda: [0.5] * 10**5 + [None], {TypeError}),
+    ("10**5 ints, then one of 4401 digits", lambda: [1] * 10**5 + [HUGE_INT], {ValueError}),
+    ("10**4 rows, the last with an int of 4401 digits", lambda: [[1, 0]] * 10**4 + [[0, HUGE_INT]], {ValueError}),
+    ("10**5 strs", lambda: ["ab"] * 10**5, {TypeError}),
+]
+CODE_ARGUMENTS = [  # (argument, call(host, fir, code))
+    ("block_type", lambda host, h, n: host.create(n)),
+    ("param", lambda host, h, n: host.set(h, n, [1.0])),
+    ("param", lambda host, h, n: host.get(h, n)),
+    ("command", lambda host, h, n: host.exec(h, n)),
+    ("code", lambda host, h, n: host.set(h, SCI_TAPS, [1.0], code=n)),
+    ("code", lambda host, h, n: host.proc(h, [1], [1.0], code=n)),
+]
+
+
+@pytest.mark.parametrize("what,make,expected", BIG, ids=[b[0] for b in BIG])
+def test_a_refusal_is_told_briefly_whatever_the_size_of_the_value(rig, what, make, expected):
+    value = make()
+    lone_number = isinstance(value, int)
+    for name in SENDS:
+        # a lone number as a clock enable may be refused for being no sequence
+        refused(rig, name, value, Expected(expected, {TypeError} if name == "ce" and lone_number else ()), what)
+    if not isinstance(value, list):
+        with fresh(rig.host, SCI_BLOCK_FIR) as h:
+            for name, call in CODE_ARGUMENTS:
+                _refuses(rig.host, "%s=%s" % (name, what), expected, name, lambda: call(rig.host, h, value))
+
+
+# a Host subclass that tests false, and the same in source for a child process
+FALSY = {"__bool__": lambda self: False, "__len__": lambda self: 0}
+FALSY_SOURCE = {"__bool__": "def __bool__(self):\n        return False",
+                "__len__": "def __len__(self):\n        return 0"}
+
+
+def _allocate_into(asked):
+    def allocate(y):
+        asked.append(y.sci_type)
+        fam = max(f for f in FAMILY_DTYPE if f <= y.sci_type)
+        return np.zeros(y.rows * y.cols, np.uint8 if fam == BOOL else FAMILY_DTYPE[fam])
+
+    return allocate
+
+
+@pytest.mark.parametrize("method", sorted(FALSY))
+def test_a_host_that_tests_false_gets_its_own_results(capi, method):
+    asked = []
+    first = type("Falsy", (Host,), {method: FALSY[method]})(capi, allocator=_allocate_into(asked))
+    second = Host(capi)  # registered after it
+    h = first.create(SCI_BLOCK_AMP)
+    try:
+        first.set(h, SCI_GAIN, 2.5)
+        assert first.get(h, SCI_GAIN) == 2.5 and asked == [VAR_DOUBLE]
+    finally:
+        first.destroy(h)
+    del second
+
+
+@pytest.mark.parametrize("method", sorted(FALSY))
+def test_a_host_that_tests_false_gets_its_own_failures(child, method):
+    c = child(
+        "import os\n"
+        "class Falsy(Host):\n    %s\n" % FALSY_SOURCE[method]
+        + "first = Falsy(LIB, handler=lambda text, info, err: os.write(1, b'FIRST ' + text + b'\\n') and 0)\n"
+        "second = Host(LIB)\n"
+        "h = first.create(SCI_BLOCK_AMP)\n"
+        "first.set(h, 999, 1.0)\n"
+    )
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    assert "FIRST " in c.stdout and "HANDLER text=" not in c.stdout, c.stdout
+
+
+def _forged(cls, h):
+    """A cls made without create, holding every slot and attribute of the live handle h."""
+    forged = object.__new__(cls)
+    for klass in type(h).__mro__:
+        slots = klass.__dict__.get("__slots__", ())
+        for slot in (slots,) if isinstance(slots, str) else slots:
+            with contextlib.suppress(AttributeError, TypeError):
+                object.__setattr__(forged, slot, object.__getattribute__(h, slot))
+    if hasattr(forged, "__dict__") and hasattr(h, "__dict__"):
+        forged.__dict__.update(h.__dict__)
+    return forged
+
+
+def test_a_block_built_by_hand_is_refused_even_as_a_copy_of_a_live_one(rig):
+    host = rig.host
+    with fresh(host, SCI_BLOCK_AMP) as h:
+        host.set(h, SCI_GAIN, 2.0)
+        handles = {
+            "Block.__new__(Block)": Block.__new__(Block),
+            "a copy of the live Block's state": _forged(Block, h),
+            "a Block subclass with the live Block's state": _forged(type("Forged", (Block,), {}), h),
+        }
+        uses = {
+            "get": lambda b: host.get(b, SCI_GAIN),
+            "set": lambda b: host.set(b, SCI_GAIN, 3.0),
+            "proc": lambda b: host.proc(b, [1], [1.0]),
+            "destroy": lambda b: host.destroy(b),
+        }
+        for (what, handle), (use, call) in itertools.product(handles.items(), uses.items()):
+            _refuses(host, "%s of %s" % (use, what), {TypeError, ValueError}, "h", lambda: call(handle))
+        assert host.get(h, SCI_GAIN) == 2.0

@@ -1,0 +1,150 @@
+"""The generated test of the host module catches each fault the module has had: each is put back
+into a copy of the module, and test_host_values.py must fail against that copy (by a failed
+assertion, or by the process ending where the faulty copy lets a bad record through).
+
+Each fault is a replacement of lines of the module as it is now; a replacement whose lines are
+no longer found fails here, so the table follows the module."""
+
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+from conftest import HOST_DIR, no_core_dump
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MODULE = os.path.join(HOST_DIR, "tandrel_host.py")
+GENERATED_TEST = os.path.join(HERE, "test_host_values.py")
+
+# name: (what the fault is, the module's lines, the faulty lines)
+FAULTS = {
+    "clock_matrix_in_memory_order": (
+        "a 2-D bool clock enable that is not C-ordered is sent in its memory order",
+        "    copy = plain.copy()\n",
+        "    copy = plain.copy(order=\"K\")\n",
+    ),
+    "bool_bytes_sent_raw": (
+        "bool bytes other than 0 or 1 are sent as they are",
+        "    return copy if zero_one else copy.view(np.uint8).astype(bool)\n",
+        "    return copy\n",
+    ),
+    "count_in_32_bits": (
+        "a shape's count is taken in 32 bits",
+        "    return size <= INT32_MAX and (size > 0 or max(shape, default=0) <= INT32_MAX)\n",
+        "    size, shape = size % 2**32, [d % 2**32 for d in shape]\n"
+        "    return size <= INT32_MAX and (size > 0 or max(shape, default=0) <= INT32_MAX)\n",
+    ),
+    "byte_swapped_read_unswapped": (
+        "a byte-swapped array is read without swapping its bytes",
+        "        arr = arr.astype(arr.dtype.newbyteorder(\"=\"))\n",
+        "        arr = arr.view(arr.dtype.newbyteorder(\"=\"))\n",
+    ),
+    "reversed_read_forward": (
+        "a view of negative step is read as if its memory ran forward",
+        "    arr = np.array(plain, order=\"C\", copy=True)\n",
+        "    if plain.ndim and min(plain.strides) < 0:\n"
+        "        plain = np.lib.stride_tricks.as_strided(plain, strides=[abs(s) for s in plain.strides])\n"
+        "    arr = np.array(plain, order=\"C\", copy=True)\n",
+    ),
+    "numpy_scalar_through_its_methods": (
+        "a numpy scalar is read through its own __index__ or __float__",
+        "        return _plain(np.asarray(v), name, at)  # numpy reads the value stored, asking the scalar nothing\n",
+        "        return _plain(np.asarray(v.__index__() if issubclass(kind, np.integer)\n"
+        "                                 else float(v) if issubclass(kind, np.floating) else v), name, at)\n",
+    ),
+    "array_asked_twice": (
+        "an object is asked for its array twice: looked up, then read again by numpy",
+        "            return _foreign(name, at, \"reading it as an array\", np.asanyarray, _Presenting(attribute, answer, v))\n",
+        "            return _foreign(name, at, \"reading it as an array\", np.asanyarray, v)\n",
+    ),
+    "calling_host_by_truth": (
+        "the calling Host is found by a truth test",
+        "        if self.caller is not None:\n            return self.caller\n",
+        "        if self.caller:\n            return self.caller\n",
+    ),
+    "clock_checked_by_size_only": (
+        "an own-type clock enable's shape is checked by its size only",
+        "        if 1 <= plain.ndim <= 2 and _fits(plain.shape, plain.size):\n",
+        "        if 1 <= plain.ndim <= 2 and plain.size <= INT32_MAX:\n",
+    ),
+    "message_converts_the_whole_int": (
+        "a message quotes an int of any size in full",
+        "        if n.bit_length() <= _QUOTED_BITS:\n",
+        "        if True:\n",
+    ),
+    "complex_element_not_named": (
+        "a complex element is refused without its index",
+        "    if i is None:  # an empty complex array is complex all the same\n",
+        "    if True:\n",
+    ),
+    "rows_made_before_counted": (
+        "a sequence's rows are all made before any is counted",
+        "            items = _Items(_foreign(name, at, \"iterating over it\", iter, seq), n + 1, name, at)\n",
+        "            items = list(_Items(_foreign(name, at, \"iterating over it\", iter, seq), n + 1, name, at))\n",
+    ),
+    "hand_built_block_accepted": (
+        "a Block whose address the book holds is accepted, whichever Block it is",
+        "    if type(address) is not int or book.get(address) is not block:\n",
+        "    if type(address) is not int or address not in book:\n",
+    ),
+    "layout_read_twice": (
+        "an exact array's layout is read from the array itself, which another thread may change",
+        "        plain = value.view()  # this view's layout is fixed: another thread may change value's\n",
+        "        plain = value\n",
+    ),
+    "subclass_read_through_its_attributes": (
+        "an ndarray subclass is read through what it says of its own dtype",
+        "    plain = np.ndarray.view(given, np.ndarray)\n    if len(at) + plain.ndim > 2:\n",
+        "    plain = np.ndarray.view(given, np.ndarray).astype(given.dtype, copy=False)\n"
+        "    if len(at) + plain.ndim > 2:\n",
+    ),
+}
+
+
+def _faulty_copy(directory, original, old, new):
+    assert original.count(old) == 1, "the module no longer has these lines:\n" + old
+    with open(os.path.join(directory, "tandrel_host.py"), "w", encoding="utf-8") as f:
+        f.write(original.replace(old, new))
+
+
+def _run_against(directory, capi):
+    env = dict(os.environ, TANDREL_HOST_DIR=directory, PYTHONDONTWRITEBYTECODE="1")
+    argv = [sys.executable, "-m", "pytest", "-x", "-q", "-p", "no:cacheprovider", GENERATED_TEST, "--capi", capi]
+    try:
+        run = subprocess.run(argv, cwd=HERE, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=900, preexec_fn=no_core_dump)
+    except subprocess.TimeoutExpired:
+        return None, "ran past 900 s"
+    return run.returncode, run.stdout.decode(errors="replace")
+
+
+@pytest.fixture(scope="module")
+def outcomes(capi):
+    """Every faulty copy run at once: each run takes seconds, the whole set no longer."""
+    with open(MODULE, encoding="utf-8") as f:
+        original = f.read()
+    with tempfile.TemporaryDirectory() as top:
+        directories = {}
+        for name, (_, old, new) in FAULTS.items():
+            directories[name] = os.path.join(top, name)
+            os.mkdir(directories[name])
+            _faulty_copy(directories[name], original, old, new)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
+            futures = {name: pool.submit(_run_against, d, capi) for name, d in directories.items()}
+            return {name: future.result() for name, future in futures.items()}
+
+
+@pytest.mark.parametrize("name", sorted(FAULTS))
+def test_generated_test_catches_the_fault_put_back(outcomes, name):
+    returncode, output = outcomes[name]
+    assert returncode not in (0, 5), "the generated test let this fault through: %s\n%s" % (FAULTS[name][0], output[-3000:])
+
+
+def test_each_fault_is_put_back_as_a_change_of_the_module():
+    with open(MODULE, encoding="utf-8") as f:
+        original = f.read()
+    for name, (_, old, new) in FAULTS.items():
+        assert old != new and original.count(old) == 1, name
