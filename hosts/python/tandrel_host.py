@@ -37,7 +37,6 @@ place that every value, clock enable and code goes through:
 import collections.abc
 import array
 import ctypes
-import fractions
 import glob
 import math
 import os
@@ -267,7 +266,8 @@ def _quoted(v, depth):
         return Block.__repr__(v)
     if kind is range:
         return "range(%s, %s, %s)" % tuple(_quoted(p, 0) for p in (v.start, v.stop, v.step))
-    if kind is fractions.Fraction:
+    fractions = sys.modules.get("fractions")  # not imported here: no Fraction exists before its module does
+    if fractions is not None and kind is fractions.Fraction:
         return "Fraction(%s, %s)" % (_quoted(v.numerator, 0), _quoted(v.denominator, 0))
     if v is None:
         return "None"
@@ -1029,7 +1029,7 @@ def _value(value, code, name):
 
 def _clock(ce, name):
     """(array, code) for a clock enable: read as any value is, then judged as booleans."""
-    return _judge(_read(ce, name, as_is=False), None, name, clock=True)  # converted: so copied before it is checked
+    return _judge(_read(ce, name, None, False), None, name, True)  # converted, so copied before it is checked
 
 
 def record(value, code=None, name="value"):
@@ -1162,8 +1162,9 @@ _BLOCK_TYPE, _BLOCK_MADE = _slot_reader(Block.block_type), _slot_reader(Block._m
 def _check_booked(block, book):
     """block's address, if the book of live blocks names block there; else ValueError. A Block
     of a subclass, or one built by hand, is never in the book."""
-    address = _BLOCK_ADDRESS(block)
+    address = block._address if type(block) is Block else None  # a subclass's own _address is not asked
     if type(address) is not int or book.get(address) is not block:
+        address = _BLOCK_ADDRESS(block)
         destroyed = address is None and _BLOCK_MADE(block) is True
         raise ValueError("h: %s is not a block of this Host: %s"
                          % (Block.__repr__(block), "it was destroyed" if destroyed else "create did not return it"))
@@ -1217,7 +1218,7 @@ class _Library:
             if name in _ON_A_BLOCK and args:
                 # the handle is read once, under the lock: no destroy can come between, and what
                 # the book is asked about is what the library is given
-                if _is(args[0], Block):
+                if type(args[0]) is Block or _is(args[0], Block):
                     address = _check_booked(args[0], self.blocks)
                 else:
                     address = _raw_address(args[0])
@@ -1401,11 +1402,11 @@ class Host:
     def _block(self, h):
         """h, if it is a Block this Host created and has not destroyed: the library ends the
         process on any other handle, and may have given a destroyed block's address to a new one."""
-        if not _is(h, Block):
+        if type(h) is not Block and not _is(h, Block):
             raise TypeError("h: expected a block handle (a Block that create returned), got %s %s"
                             % (_type_name(h), _quote(h)))
         _check_booked(h, self._library.blocks)  # early, for a clear message; the call asks again under the lock
-        if _BLOCK_HOST(h) is not self:
+        if h._host is not self:  # h is a Block of the book's: no subclass
             raise ValueError("h: %s is not a block of this Host: another Host created it" % Block.__repr__(h))
         return h
 
