@@ -178,7 +178,7 @@ _SHAPE_NAMES = ("scalar", "vector", "matrix")
 
 _KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
 _PLAIN = frozenset((bool, int, float, complex))  # what every element becomes before numpy sees it
-_PLAIN_DTYPE = {bool: np.bool_, int: np.int64, float: np.float64, complex: np.complex128}
+_PLAIN_KIND = {bool: "b", int: "i", float: "f", complex: "c"}
 _NOT_NUMBERS = (str, bytes, bytearray, memoryview)
 _NUMPY_NUMBERS = (np.number, np.bool_)  # numpy counts a time span among them: it is no number  # sequences of characters or bytes, not of numbers
 _EXPECTED_NUMBER = "expected a number or an array of numbers (bool, int, float or complex)"
@@ -645,15 +645,13 @@ def _read(value, name, code=None, as_is=True):
                 if as_is and flags.c_contiguous and flags.aligned:
                     return plain
     elif kind is list:
-        items = value[:]
+        items = value[:]  # a list of plain numbers: each counts 1, and each is the number it is
         kinds = set(map(type, items))
-        if len(kinds) == 1 and _fits((len(items),), len(items)):
-            dtype = _PLAIN_DTYPE.get(kinds.pop())
-            if dtype is not None and (dtype is not np.int64 or -(2**63) <= min(items) and max(items) < 2**63):
-                arr = np.array(items, dtype)
-                if code is not None:
-                    _check_shape(arr, code, name)
-                return arr
+        if kinds and kinds <= _PLAIN and _fits((len(items),), len(items)):
+            arr = _from_elements(items, None, kinds)
+            if code is not None:
+                _check_shape(arr, code, name)
+            return arr
     met = _as_numpy_holds_it(value, name)
     if type(met) is np.ndarray:
         _check_shape(met, code, name)
@@ -713,12 +711,14 @@ def _holding_dtype(kinds, int_range, rounds):
     return np.bool_ if kinds else np.float64  # an empty value is real, as numpy makes it
 
 
-def _from_elements(values, shape):
-    """Python numbers (row by row) as an array of shape, of the type _holding_dtype picks."""
-    kinds = {"b" if t is bool else "i" if t is int else "f" if t is float else "c" for t in set(map(type, values))}
+def _from_elements(values, shape, types=None):
+    """Python numbers (row by row) as an array of shape (None: as they are), of the type
+    _holding_dtype picks; types is the set of their types, where it is known."""
+    kinds = set(map(_PLAIN_KIND.__getitem__, set(map(type, values)) if types is None else types))
     dtype = _holding_dtype(kinds, lambda: (min(values), max(values)),
                            lambda: not all(_exact_in_double(v) for v in values if type(v) is int))
-    return np.array(values, dtype).reshape(shape)
+    arr = np.array(values, dtype)
+    return arr if shape is None else arr.reshape(shape)
 
 
 def _assemble(parts, shape):
