@@ -12,9 +12,11 @@ place that every value, clock enable and code goes through:
 
 - A value is read as numpy holds it (_as_numpy_holds_it): an array, a subclass's too, through a
   plain view of its memory, a masked array's mask where numpy's masked arrays keep it, a bool
-  byte other than 0 or 1 as True; a numpy scalar, a subclass's too, as the value stored in it;
-  a number of a subclass of int, float or complex as the number it holds. No object's own
-  __index__, __int__, __float__, __complex__, __bool__, comparisons or attributes are asked.
+  byte other than 0 or 1 as True; a numpy scalar, a subclass's too, as np.asarray reads it (the
+  value stored in it); an object with a buffer through that buffer, as numpy reads it first; a
+  number of a subclass of int, float or complex as the number it holds. No number's own
+  __index__, __int__, __float__, __complex__, __bool__ or comparisons, and no array's own
+  attributes, are asked.
 - It is read once: an object is asked for its array once (_array_of), a sequence is iterated
   once, and what is checked is what is sent. An exact float64, complex128 or int32 array,
   C-contiguous and aligned, of one or two dimensions, goes as it is (a caller writing to it
@@ -35,10 +37,10 @@ place that every value, clock enable and code goes through:
 """
 
 import collections.abc
-import array
 import ctypes
 import glob
 import math
+import mmap
 import os
 import sys
 import threading
@@ -179,8 +181,8 @@ _SHAPE_NAMES = ("scalar", "vector", "matrix")
 _KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
 _PLAIN = frozenset((bool, int, float, complex))  # what every element becomes before numpy sees it
 _PLAIN_KIND = {bool: "b", int: "i", float: "f", complex: "c"}
-_NOT_NUMBERS = (str, bytes, bytearray, memoryview)
-_NUMPY_NUMBERS = (np.number, np.bool_)  # numpy counts a time span among them: it is no number  # sequences of characters or bytes, not of numbers
+_NOT_NUMBERS = (str, bytes, bytearray, memoryview, mmap.mmap)  # characters or bytes, not numbers
+_NUMPY_NUMBERS = (np.number, np.bool_)  # numpy counts a time span among them: it is no number
 _EXPECTED_NUMBER = "expected a number or an array of numbers (bool, int, float or complex)"
 _DOUBLE_HOLDS = "expected a value that a double holds exactly (round it with float() first if that is meant)"
 _CLOCK_TAKES = "a clock enable takes only 0, 1, True or False"
@@ -240,7 +242,10 @@ def _quoted(v, depth):
     if issubclass(kind, np.generic):
         if not issubclass(kind, _NUMPY_NUMBERS) or issubclass(kind, np.timedelta64):
             return "<%s scalar>" % _type_name(v)
-        return repr(np.asarray(v)[()])  # the value stored, as a numpy scalar of numpy's own type
+        held = np.asarray(v)
+        if held.dtype.kind == "O":
+            return "<%s scalar>" % _type_name(v)
+        return repr(held[()])  # the value stored, as a numpy scalar of numpy's own type
     if issubclass(kind, int):
         n = int.__index__(v)
         if n.bit_length() <= _QUOTED_BITS:
@@ -261,7 +266,7 @@ def _quoted(v, depth):
         return "<memoryview of %d bytes>" % v.nbytes
     if issubclass(kind, np.ndarray):
         plain = np.ndarray.view(v, np.ndarray)
-        return "<%s of shape %s and dtype %s>" % (kind.__name__, plain.shape, plain.dtype)
+        return "<%s of shape %s and dtype %s>" % (_type_name(v), plain.shape, plain.dtype)
     if issubclass(kind, Block):
         return Block.__repr__(v)
     if kind is range:
@@ -275,7 +280,7 @@ def _quoted(v, depth):
         base = list if issubclass(kind, list) else tuple
         n = base.__len__(v)
         if depth == 0:
-            return "<%s of %d items>" % (kind.__name__, n)
+            return "<%s of %d items>" % (_type_name(v), n)
         items = [_quoted(e, depth - 1) for e in base.__getitem__(v, slice(0, _QUOTED_ITEMS))]
         more = ", ..." if n > _QUOTED_ITEMS else ""
         text = ("[%s%s]" if base is list else "(%s%s)") % (", ".join(items), more)
@@ -341,7 +346,10 @@ def c_int(value, name):
     else:
         n = None
         if _is(value, (np.number, np.ndarray)) and not _is(value, np.timedelta64):
-            plain = _as_numpy_holds_it(value, name)
+            try:
+                plain = _as_numpy_holds_it(value, name)
+            except TypeError:  # no number, as numpy holds it
+                plain = None
             if type(plain) is np.ndarray and plain.ndim == 0 and plain.dtype.kind in "iu":
                 n = int(plain.item())
         elif _is(value, int) and not _is(value, bool):
@@ -508,7 +516,10 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
     if issubclass(kind, np.generic):
         if not issubclass(kind, _NUMPY_NUMBERS) or issubclass(kind, np.timedelta64):  # nor a string or a record
             raise _not_a_number(name, v, at)
-        return _plain(np.asarray(v), name, at)  # numpy reads the value stored, asking the scalar nothing
+        held = np.asarray(v)  # numpy reads the value stored, asking the scalar nothing
+        if held.dtype.kind == "O":  # numpy holds the object itself (its first base is no numpy type)
+            raise _not_a_number(name, v, at)
+        return _plain(held, name, at)
     if issubclass(kind, int):
         return int.__index__(v)
     if issubclass(kind, float):
@@ -517,8 +528,10 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
         return complex(_REAL(v), _IMAG(v))
     if issubclass(kind, _NOT_NUMBERS):
         raise _not_a_number(name, v, at)
-    if issubclass(kind, array.array):  # numpy reads its buffer, and so is it read here
-        return _plain(_foreign(name, at, "reading it as an array", _buffer_array, v), name, at)
+    if kind not in (list, tuple):
+        buffer = _foreign(name, at, "reading its buffer", _buffer_of, v)
+        if buffer is not None:  # numpy reads an object's buffer before anything else it offers
+            return _plain(_foreign(name, at, "reading its buffer as an array", np.asarray, buffer), name, at)
     if not arrays:  # an element of an array of objects is a number or nothing
         raise _not_a_number(name, v, at)
     if kind not in (list, tuple):
@@ -535,8 +548,12 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
 _REAL, _IMAG = complex.real.__get__, complex.imag.__get__
 
 
-def _buffer_array(v):
-    return np.asarray(memoryview(v))
+def _buffer_of(v):
+    """v's buffer, as a memoryview, or None if it has none (a Python class cannot give one)."""
+    try:
+        return memoryview(v)
+    except TypeError:
+        return None
 
 
 def _plain(given, name, at):
@@ -648,26 +665,29 @@ def _read(value, name, code=None, as_is=True):
         items = value[:]  # a list of plain numbers: each counts 1, and each is the number it is
         kinds = set(map(type, items))
         if kinds and kinds <= _PLAIN and _fits((len(items),), len(items)):
-            arr = _from_elements(items, None, kinds)
             if code is not None:
-                _check_shape(arr, code, name)
-            return arr
+                _check_shape((len(items),), code, name)
+            return _from_elements(items, None, kinds)
     met = _as_numpy_holds_it(value, name)
     if type(met) is np.ndarray:
-        _check_shape(met, code, name)
+        _check_shape(met.shape, code, name)
         return _private_copy(met, name)
+    if type(met) is _Sequence and met.length != 1 and code in _SCALAR_CODES and type(met.value) not in (list, tuple):
+        # no sequence of other than one item holds exactly one element: refused before it is iterated
+        raise ValueError("%s: a sequence of %d items; %s takes exactly one element" % (name, met.length, _describe(code)))
     count = _Count(name)
     count.met(_size(met), ())
     parts = []
-    arr = _assemble(parts, _walk(met, name, (), parts, count))
-    _check_shape(arr, code, name)
+    arr = _assemble(parts, _walk(met, name, (), parts, count, code))
+    _check_shape(arr.shape, code, name)
     return arr
 
 
-def _walk(met, name, at, parts, count):
+def _walk(met, name, at, parts, count, code=None):
     """Adds a value's elements to parts row by row, each as the Python number it stands for, or
     an array row as a private copy; returns the value's shape. met is what _as_numpy_holds_it
-    made of the value, at where it sits in the whole."""
+    made of the value, at where it sits in the whole; a forced code's shape is checked as soon
+    as the rows' extents are known, before any is walked."""
     if type(met) is np.ndarray:
         arr = _private_copy(met, name, at)
         parts.append(arr.item() if arr.ndim == 0 else arr)
@@ -677,7 +697,10 @@ def _walk(met, name, at, parts, count):
         return ()
     value, n = met
     rows = count.rows_of(value, n, at)
-    _check_rectangular(value, at, [_extent(row) for row in rows], name)  # before any row is walked
+    extents = [_extent(row) for row in rows]
+    _check_rectangular(value, at, extents, name)  # before any row is walked
+    if not at:
+        _check_shape((n,) + (extents[0] if extents else ()), code, name)
     shapes = [_walk(row, name, at + (i,), parts, count) for i, row in enumerate(rows)]
     _check_rectangular(value, at, shapes, name)
     return (n,) + (shapes[0] if shapes else ())
@@ -749,19 +772,20 @@ def _assemble(parts, shape):
     return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
 
 
-def _check_shape(arr, code, name):
-    """Refuses a value that a forced code's shape would cut: a scalar code reads one element and a
-    vector code would flatten a matrix."""
+def _check_shape(shape, code, name):
+    """Refuses a value of shape that a forced code's shape would cut: a scalar code reads one
+    element and a vector code would flatten a matrix."""
     if code is None:
         return
     first = family(code)
     if first is None:
         return
-    if code == first and arr.size != 1:
-        dims = " (%d x %d)" % arr.shape if arr.ndim == 2 else ""
-        raise ValueError("%s: %d elements%s; %s takes exactly one" % (name, arr.size, dims, _describe(code)))
-    if code == first + 1 and arr.ndim == 2 and min(arr.shape) > 1:
-        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column" % ((name,) + arr.shape + (_describe(code),)))
+    size = math.prod(shape)
+    if code == first and size != 1:
+        dims = " (%d x %d)" % shape if len(shape) == 2 else ""
+        raise ValueError("%s: %d elements%s; %s takes exactly one" % (name, size, dims, _describe(code)))
+    if code == first + 1 and len(shape) == 2 and min(shape) > 1:
+        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column" % ((name,) + shape + (_describe(code),)))
 
 
 # ---- rule: each element is judged against the record's family
@@ -1032,6 +1056,13 @@ def _clock(ce, name):
     return _judge(_read(ce, name, None, False), None, name, True)  # converted, so copied before it is checked
 
 
+def _argument(name):
+    """The argument's name as messages give it: a plain str, cut short."""
+    if not _is(name, str):
+        raise TypeError("name: expected a str, got %s %s" % (_type_name(name), _quote(name)))
+    return str.__getitem__(name, slice(0, _QUOTED_NAME))
+
+
 def record(value, code=None, name="value"):
     """A PyVar describing value, and the array that must outlive the call.
 
@@ -1043,19 +1074,19 @@ def record(value, code=None, name="value"):
     for the library to refuse. A value that the conversion would change raises (see the
     module's docstring) before anything is sent; name is the argument the message names.
     """
-    arr, code = _value(value, code, name)
+    arr, code = _value(value, code, _argument(name))
     return _pyvar(arr, code), arr
 
 
 def clock(ce, name="ce"):
     """A clock enable as a boolean array: a matrix stays one (the two-column input and output
     clocks), anything else becomes a vector. Elements must be 0, 1, True or False."""
-    return _clock(ce, name)[0]
+    return _clock(ce, _argument(name))[0]
 
 
 def clock_record(ce, name="ce"):
     """A clock enable's PyVar (a boolean vector or matrix) and the array that must outlive the call."""
-    arr, code = _clock(ce, name)
+    arr, code = _clock(ce, _argument(name))
     return _pyvar(arr, code), arr
 
 
@@ -1421,9 +1452,9 @@ class Host:
         self.lib.scipy_exec(self._block(h), command)
 
     def set(self, h, param, value, code=None):
+        h = self._block(h)  # first: a refused handle costs nothing of the value
         param = c_int(param, "param")
         arr, code = _value(value, code, "value")
-        h = self._block(h)
         self.lib.scipy_set(h, param, _pyvar(arr, code))
 
     def get(self, h, param):
@@ -1432,12 +1463,14 @@ class Host:
         return self._result()
 
     def gen(self, h, ce):
+        h = self._block(h)
         arr, code = _clock(ce, "ce")
-        self.lib.scipy_gen(self._block(h), _pyvar(arr, code))
+        self.lib.scipy_gen(h, _pyvar(arr, code))
         return self._result()
 
     def proc(self, h, ce, x, code=None):
+        h = self._block(h)
         c_arr, c_code = _clock(ce, "ce")
         x_arr, x_code = _value(x, code, "x")
-        self.lib.scipy_proc(self._block(h), _pyvar(c_arr, c_code), _pyvar(x_arr, x_code))
+        self.lib.scipy_proc(h, _pyvar(c_arr, c_code), _pyvar(x_arr, x_code))
         return self._result()

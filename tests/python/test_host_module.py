@@ -270,6 +270,36 @@ for _ in range(40):
     DEEP = [DEEP] * 6  # 6**40 numbers, if a message quoted them all
 
 
+class Mixin:
+    pass
+
+
+class MixinFirst(Mixin, np.float64):
+    """numpy reads it as the object it is (its first base is no numpy type): no number."""
+
+    def __repr__(self):
+        raise AssertionError("its own __repr__ was asked")
+
+
+NamedHugely = type("N" * 10**6, (np.ndarray,), {})
+ListNamedHugely = type("N" * 10**6, (list,), {})
+
+
+class DoublesWithAnInterface(ctypes.c_double * 2):
+    """A buffer of doubles that also offers other numbers through an array interface: numpy reads the buffer."""
+
+    @property
+    def __array_interface__(self):
+        return np.array([7.0, 8.0]).__array_interface__
+
+
+class NeverRead:
+    def __len__(self):
+        raise AssertionError("the value was read before the handle was refused")
+
+    __iter__ = __getitem__ = __array__ = __len__
+
+
 class NeverWalked(collections.abc.Sequence):
     """A long row that must not be walked: a value is refused by its rows' lengths first."""
 
@@ -515,6 +545,24 @@ REFUSED = [
     # rows of other lengths are refused by their lengths, before any is walked
     ("ragged_row_quoted_only_so_deep", lambda h, f, c: h.set(f, SCI_TAPS, [[1.0, 2.0], [DEEP]]), ValueError,
      "value: [[1.0, 2.0], [<list of 6 items>]] is not a rectangular array"),
+    ("numpy_scalar_held_as_an_object", lambda h, f, c: h.set(f, SCI_TAPS, [MixinFirst(1.5)]), TypeError,
+     "value: expected a number or an array of numbers (bool, int, float or complex), got MixinFirst "
+     "<MixinFirst scalar> at index 0"),
+    ("numpy_scalar_held_as_an_object_code", lambda h, f, c: h.create(MixinFirst(1.0)), TypeError,
+     "block_type: expected an integer, got MixinFirst <MixinFirst scalar>"),
+    ("array_type_named_hugely", lambda h, f, c: h.create(np.zeros(3).view(NamedHugely)), TypeError,
+     "block_type: expected an integer, got %s... <%s... of shape (3,) and dtype float64>" % ("N" * 60, "N" * 60)),
+    ("list_type_named_hugely_in_a_ragged_value", lambda h, f, c: h.set(f, SCI_TAPS, [[ListNamedHugely([1.0])], [1.0, 2.0]]),
+     ValueError, "value: [[<%s... of 1 items>], [1.0, 2.0]] is not a rectangular array" % ("N" * 60)),
+    # the handle is refused before the value is read; a forced code's shape before the rows are walked
+    ("handle_before_value", lambda h, f, c: h.set(None, SCI_TAPS, NeverRead()), TypeError,
+     "h: expected a block handle"),
+    ("handle_before_clock_enable", lambda h, f, c: h.proc(None, NeverRead(), NeverRead()), TypeError,
+     "h: expected a block handle"),
+    ("scalar_code_before_iterating", lambda h, f, c: h.set(f, SCI_OUTPUT, NeverWalked(), code=VAR_DOUBLE), ValueError,
+     "value: a sequence of 30000000 items; code 4 (real scalar) takes exactly one element"),
+    ("vector_code_before_walking", lambda h, f, c: h.set(f, SCI_TAPS, [NeverWalked(), NeverWalked()], code=VAR_VEC),
+     ValueError, "value: a 2 x 30000000 matrix; code 5 (real vector) takes one row or one column"),
     ("ragged_before_any_row_is_walked", lambda h, f, c: h.set(f, SCI_TAPS, [NeverWalked(), [1.0]]), ValueError,
      "is not a rectangular array of numbers (index 1 has shape (1,), index 0 (30000000,))"),
     # the element a complex refusal names is the complex one given
@@ -613,6 +661,8 @@ SENT = [
     ("bool_bytes_in_a_list", [np.frombuffer(b"\x00\x07", bool)], None, VAR_BMAT, 1, 2, np.array([0, 1], np.uint8)),
     ("array_module_array", array.array("d", [2.0, -0.5]), None, VAR_VEC, 2, 1, np.array([2.0, -0.5])),
     ("array_module_subclass", IteratesOtherNumbers("d", [2.0, -0.5]), None, VAR_VEC, 2, 1, np.array([2.0, -0.5])),
+    ("buffer_read_before_an_interface", DoublesWithAnInterface(1.5, -2.0), None, VAR_VEC, 2, 1, np.array([1.5, -2.0])),
+    ("ctypes_array_of_ints", (ctypes.c_int16 * 2)(3, -4), None, VAR_IVEC, 2, 1, np.array([3, -4], np.int32)),
     ("array_module_ints_in_rows", [array.array("b", [1, -2]), [3, 4]], None, VAR_IMAT, 2, 2,
      np.array([1, -2, 3, 4], np.int32)),
     ("list_with_an_array_method", ListWithArray([5.0, 6.0]), None, VAR_VEC, 2, 1, np.array([9.0, 9.0])),
@@ -681,6 +731,21 @@ def test_every_path_counts_elements_against_one_limit(monkeypatch, name, send):
     send(10)
     with pytest.raises(ValueError, match="at most 10 fit a record|a record counts rows and columns in 32 bits"):
         send(11)
+
+
+@pytest.mark.parametrize("make", [lambda name: record([None], name=name), lambda name: clock([2], name=name),
+                                  lambda name: clock_record([2], name=name)], ids=["record", "clock", "clock_record"])
+def test_argument_name_is_a_short_plain_str(make):
+    class Unprintable(str):
+        def __str__(self):
+            raise AssertionError("the name's own __str__ was asked")
+
+    with pytest.raises(TypeError, match="^name: expected a str, got int 7$"):
+        make(7)
+    for name, shown in ((Unprintable("ce"), "ce"), ("n" * 10**6, "n" * 60)):
+        with pytest.raises((TypeError, ValueError)) as raised:
+            make(name)
+        assert str(raised.value).startswith(shown + ": ") and len(str(raised.value)) < 400
 
 
 def test_bool_clock_enable_goes_as_a_private_copy():

@@ -51,9 +51,9 @@ FAULTS = {
     ),
     "numpy_scalar_through_its_methods": (
         "a numpy scalar is read through its own __index__ or __float__",
-        "        return _plain(np.asarray(v), name, at)  # numpy reads the value stored, asking the scalar nothing\n",
-        "        return _plain(np.asarray(v.__index__() if issubclass(kind, np.integer)\n"
-        "                                 else float(v) if issubclass(kind, np.floating) else v), name, at)\n",
+        "        held = np.asarray(v)  # numpy reads the value stored, asking the scalar nothing\n",
+        "        held = np.asarray(v.__index__() if issubclass(kind, np.integer)\n"
+        "                          else float(v) if issubclass(kind, np.floating) else v)\n",
     ),
     "array_asked_twice": (
         "an object is asked for its array twice: looked up, then read again by numpy",
@@ -105,7 +105,8 @@ FAULTS = {
 
 
 def _faulty_copy(directory, original, old, new):
-    assert original.count(old) == 1, "the module no longer has these lines:\n" + old
+    found = original.count(old)
+    assert found == 1, "the module has these lines %d times, not once:\n%s" % (found, old)
     with open(os.path.join(directory, "tandrel_host.py"), "w", encoding="utf-8") as f:
         f.write(original.replace(old, new))
 
@@ -147,4 +148,5 @@ def test_each_fault_is_put_back_as_a_change_of_the_module():
     with open(MODULE, encoding="utf-8") as f:
         original = f.read()
     for name, (_, old, new) in FAULTS.items():
-        assert old != new and original.count(old) == 1, name
+        found = original.count(old)
+        assert old != new and found == 1, "%s: the lines are found %d times" % (name, found)
