@@ -503,11 +503,11 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
     """v read once, as numpy holds it: a Python bool, int, float or complex for a number of one
     of those types (a subclass's too: the number it holds, never what its own methods say); a
     plain ndarray over the memory of an array, a numpy scalar (as np.asarray reads the value
-    stored in it) or an object presenting itself as an array (asked once); or a _Sequence with
-    its len() for a sequence (where arrays is false, only numbers, numpy scalars and arrays are
-    read: nothing is asked for its array). The ndarray's dimensions add to those of the rows around it (at is
-    where v sits), its size is within what a record holds, and a masked array has no masked
-    element. Anything else is refused."""
+    stored in it), an object's buffer, or an object presenting itself as an array (asked once);
+    or a _Sequence with its len() for a sequence. Where arrays is false only numbers, numpy
+    scalars and arrays are read: nothing is asked for its array. The ndarray's dimensions add to
+    those of the rows around it (at is where v sits), its size is within what a record holds,
+    and a masked array has no masked element. Anything else is refused."""
     kind = type(v)
     if kind in _PLAIN:
         return v
@@ -674,7 +674,8 @@ def _read(value, name, code=None, as_is=True):
         return _private_copy(met, name)
     if type(met) is _Sequence and met.length != 1 and code in _SCALAR_CODES and type(met.value) not in (list, tuple):
         # no sequence of other than one item holds exactly one element: refused before it is iterated
-        raise ValueError("%s: a sequence of %d items; %s takes exactly one element" % (name, met.length, _describe(code)))
+        raise ValueError("%s: a sequence of %d items; %s takes exactly one element"
+                         % (name, met.length, _describe(code)))
     count = _Count(name)
     count.met(_size(met), ())
     parts = []
@@ -785,7 +786,8 @@ def _check_shape(shape, code, name):
         dims = " (%d x %d)" % shape if len(shape) == 2 else ""
         raise ValueError("%s: %d elements%s; %s takes exactly one" % (name, size, dims, _describe(code)))
     if code == first + 1 and len(shape) == 2 and min(shape) > 1:
-        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column" % ((name,) + shape + (_describe(code),)))
+        raise ValueError("%s: a %d x %d matrix; %s takes one row or one column"
+                         % ((name,) + shape + (_describe(code),)))
 
 
 # ---- rule: each element is judged against the record's family
