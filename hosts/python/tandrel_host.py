@@ -37,6 +37,7 @@ place that every value, clock enable and code goes through:
 """
 
 import collections.abc
+import contextlib
 import ctypes
 import glob
 import math
@@ -266,7 +267,7 @@ def _quoted(v, depth):
         return "<memoryview of %d bytes>" % v.nbytes
     if issubclass(kind, np.ndarray):
         plain = np.ndarray.view(v, np.ndarray)
-        return "<%s of shape %s and dtype %s>" % (_type_name(v), plain.shape, plain.dtype)
+        return "<%s of shape %s and dtype %s>" % (_type_name(v), plain.shape, _dtype_text(plain.dtype))
     if issubclass(kind, Block):
         return Block.__repr__(v)
     if kind is range:
@@ -286,6 +287,12 @@ def _quoted(v, depth):
         text = ("[%s%s]" if base is list else "(%s%s)") % (", ".join(items), more)
         return text if n <= _QUOTED_ITEMS else "%s (%d items)" % (text, n)
     return "<%s object>" % _type_name(v)
+
+
+def _dtype_text(dtype):
+    """A dtype as a message names it, cut short: a record's fields are not spelled out."""
+    text = dtype.str if dtype.names is not None or dtype.subdtype is not None else str(dtype)
+    return text if len(text) <= _QUOTED_NAME else text[:_QUOTED_NAME] + "..."
 
 
 def _text_of(e):
@@ -338,22 +345,23 @@ def _foreign(name, at, what, fn, *args):
 def c_int(value, name):
     """value as a Python int that a C int holds unchanged: ctypes would wrap a wider one silently.
 
-    A bool is no code. A number is read as numpy holds it: an int subclass as the int it is, a
-    numpy integer (a subclass's too) as the value stored in it; neither's own __index__ or
-    __int__ is asked, so the number checked is the number sent."""
+    A bool is no code. A code is read as numpy holds it: an int subclass as the int it is, a
+    numpy integer (a subclass's too), a 0-d integer array or an integer buffer as the value
+    stored in it; no number's own __index__ or __int__ is asked, so the number checked is the
+    number sent."""
     if type(value) is int:
         n = value
     else:
         n = None
-        if _is(value, (np.number, np.ndarray)) and not _is(value, np.timedelta64):
-            try:
-                plain = _as_numpy_holds_it(value, name)
-            except TypeError:  # no number, as numpy holds it
-                plain = None
-            if type(plain) is np.ndarray and plain.ndim == 0 and plain.dtype.kind in "iu":
-                n = int(plain.item())
-        elif _is(value, int) and not _is(value, bool):
+        if _is(value, int) and not _is(value, bool):
             n = int.__index__(value)
+        elif not _is(value, (bool, np.bool_)):
+            try:
+                met = _as_numpy_holds_it(value, name)
+            except TypeError:  # no number, as numpy holds it
+                met = None
+            if type(met) is np.ndarray and met.ndim == 0 and met.dtype.kind in "iu":
+                n = int(met.item())
         if type(n) is not int:
             raise TypeError("%s: expected an integer, got %s %s" % (name, _type_name(value), _quote(value)))
     if not INT32_MIN <= n <= INT32_MAX:
@@ -538,7 +546,7 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
         given = _array_of(v, name, at)
         if given is not None:
             return _plain(given, name, at)
-        if not issubclass(kind, collections.abc.Sequence):
+        if not _read_as_a_sequence(kind):
             raise _not_a_number(name, v, at)
     if len(at) == 2:
         raise _too_many_dimensions(name, at, "sequence", 3)
@@ -554,6 +562,15 @@ def _buffer_of(v):
         return memoryview(v)
     except TypeError:
         return None
+
+
+def _read_as_a_sequence(kind):
+    """Whether numpy reads an object of kind as a sequence: one with items by index and a length
+    (a mapping's items are its values, not its keys, which iteration gives: it is none)."""
+    if issubclass(kind, collections.abc.Sequence):
+        return True
+    return (callable(getattr(kind, "__getitem__", None)) and callable(getattr(kind, "__len__", None))
+            and not issubclass(kind, (dict, collections.abc.Mapping)))
 
 
 def _plain(given, name, at):
@@ -603,24 +620,24 @@ def _private_copy(plain, name, at=()):
     its elements are looked at, so nothing the caller does meanwhile reaches it."""
     kind = plain.dtype.kind
     if kind not in "biufcO":
-        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, plain.dtype, _where(at)))
+        raise TypeError("%s: %s, got an array of %s%s" % (name, _EXPECTED_NUMBER, _dtype_text(plain.dtype), _where(at)))
     if kind == "b":
         return _bool_bytes(plain)
     arr = np.array(plain, order="C", copy=True)
     if kind == "O":
         return _from_elements([_number(v, name, at + i) for i, v in np.ndenumerate(arr)], arr.shape)
-    if not arr.dtype.isnative:
-        arr = arr.astype(arr.dtype.newbyteorder("="))
-    if kind in "fc" and arr.dtype.itemsize > {"f": 8, "c": 16}[kind]:
-        # long doubles: only values that a double holds go, never rounded
-        with np.errstate(over="ignore"):
+    with np.errstate(all="ignore"):  # what the caller's numpy settings say of NaN is no refusal here
+        if not arr.dtype.isnative:
+            arr = arr.astype(arr.dtype.newbyteorder("="))
+        if kind in "fc" and arr.dtype.itemsize > {"f": 8, "c": 16}[kind]:
+            # long doubles: only values that a double holds go, never rounded
             narrow = arr.astype(np.float64 if kind == "f" else np.complex128)
-        pairs = [(arr.real, narrow.real), (arr.imag, narrow.imag)] if kind == "c" else [(arr, narrow)]
-        bad = np.zeros(arr.shape, bool)
-        for wide, short in pairs:
-            bad |= (wide != short) & (wide == wide)  # NaN is NaN at any width
-        _refuse_element(name, arr, bad, "is not exactly representable as a double", _DOUBLE_HOLDS, at)
-        arr = narrow
+            pairs = [(arr.real, narrow.real), (arr.imag, narrow.imag)] if kind == "c" else [(arr, narrow)]
+            bad = np.zeros(arr.shape, bool)
+            for wide, short in pairs:
+                bad |= (wide != short) & (wide == wide)  # NaN is NaN at any width
+            _refuse_element(name, arr, bad, "is not exactly representable as a double", _DOUBLE_HOLDS, at)
+            arr = narrow
     return arr
 
 
@@ -770,7 +787,8 @@ def _assemble(parts, shape):
         lambda: any(_inexact_ints(c).any() for c in filled))
     if dtype is object:  # the Python numbers, for _judge to name the one it refuses
         return _from_elements([v for c in chunks for v in c.ravel().tolist()], shape)
-    return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
+    with np.errstate(all="ignore"):
+        return np.concatenate([c.ravel() for c in chunks], dtype=dtype, casting="unsafe").reshape(shape)
 
 
 def _check_shape(shape, code, name):
@@ -804,29 +822,39 @@ def _judge(arr, code, name, clock=False):
         if kind != "b":  # a bool array is a private copy in bytes 0 and 1 already
             if kind in "cO":
                 _refuse_complex(arr, code, name, clock)
-            _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", _CLOCK_TAKES)
-            arr = arr.astype(bool)
+            with np.errstate(all="ignore") if kind in "fc" else _AS_IT_IS:
+                _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", _CLOCK_TAKES)
+                arr = arr.astype(bool)
         return (arr.reshape(-1) if arr.ndim == 0 else arr), code
     own = _OWN_FAMILY.get(arr.dtype)
     if own is not None and (code is None or code == own + arr.ndim):
         return arr, own + arr.ndim  # every value it can hold is valid
     if code is None:
         code = _natural_family(arr) + arr.ndim
+    with np.errstate(all="ignore"):  # what the caller's numpy settings say of NaN is no refusal here
+        return _judged(arr, kind, code, name), code
+
+
+_AS_IT_IS = contextlib.nullcontext()
+
+
+def _judged(arr, kind, code, name):
+    """_judge's checks and conversion for a value that is not of its record's own type."""
     first = family(code)
     if first is None:
-        return _as_they_are(arr, code, name), code
+        return _as_they_are(arr, code, name)
     if first != VAR_COMPLEX and kind in "cO":
-        _refuse_complex(arr, code, name, clock)
+        _refuse_complex(arr, code, name, False)
     if first == VAR_INT:
-        return _as_int32(arr, code, name), code
+        return _as_int32(arr, code, name)
     if first == VAR_BOOL:
         if kind != "b":
             takes = "%s takes only 0, 1, True or False" % _describe(code)
             _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", takes)
-        return arr.astype(np.uint8), code
+        return arr.astype(np.uint8)
     takes = "%s takes %s values" % (_describe(code), _FAMILY_NAMES[first])
     _refuse_element(name, arr, _inexact_ints(arr), "is not exactly representable as a double", takes)
-    return arr.astype(_FAMILY_DTYPE[first]), code
+    return arr.astype(_FAMILY_DTYPE[first])
 
 
 def _refuse_complex(arr, code, name, clock):
@@ -1018,7 +1046,10 @@ def load(path):
 def report_error(text, info, err):
     """Default error handler: the process ends right after it, so write unbuffered."""
     line = "HANDLER text=%r info=%d err=%d\n" % (text.decode(), info, err)
-    sys.stdout.flush()
+    try:
+        sys.stdout.flush()  # Python's own lines first, where there is a stdout to flush
+    except (AttributeError, ValueError, OSError):
+        pass
     os.write(1, line.encode())
     return 0
 
@@ -1105,7 +1136,8 @@ def _buffer_for(y, buffer):
                         % (_type_name(buffer), request))
     plain = np.ndarray.view(buffer, np.ndarray)
     if plain.dtype != dtype and not (dtype == np.uint8 and plain.dtype == np.bool_):
-        raise TypeError("allocator: returned %s elements for %s; expected %s" % (plain.dtype, request, dtype))
+        raise TypeError("allocator: returned %s elements for %s; expected %s"
+                        % (_dtype_text(plain.dtype), request, dtype))
     if plain.size != n:
         raise ValueError("allocator: returned %d elements for %s; expected %d" % (plain.size, request, n))
     if not plain.flags.c_contiguous or not plain.flags.writeable:
@@ -1139,6 +1171,12 @@ class Block:
 
     def __init__(self, address, host, block_type):
         self._address, self._host, self.block_type = address, host, block_type
+
+    def __setattr__(self, name, value):
+        # once create made it, only destroy changes it: a Block cannot be moved to another block or Host
+        if _BLOCK_MADE(self) is True:
+            raise AttributeError("%s: a Block made by create cannot be changed" % Block.__repr__(self))
+        object.__setattr__(self, name, value)
 
     @property
     def alive(self):
@@ -1268,17 +1306,17 @@ class _Library:
             if name == "scipy_destroy" and args:
                 gone = self.blocks.pop(args[0], None)
                 if gone is not None:
-                    gone._address = None
+                    object.__setattr__(gone, "_address", None)
             return result
 
     def _adopt(self, address, host, block_type):
         if address is None or address == 0:
             return address
         block = Block(address, host, block_type)
-        block._made = True
+        block._made = True  # from now on only destroy changes it
         stale = self.blocks.get(address)
         if stale is not None:  # made and destroyed where this module could not see it
-            stale._address = None
+            object.__setattr__(stale, "_address", None)
         self.blocks[address] = block
         return block
 
@@ -1289,23 +1327,40 @@ class _Library:
             return self.caller
         return None if self.registered is None else self.registered()
 
+    # The two callbacks: nothing may escape them into C, where ctypes would leave the library an
+    # arbitrary pointer; a failure is printed if it can be, and the library gets a null buffer.
+
     def _allocate(self, y):
-        host = self._calling_host()
-        if host is None:
-            sys.stderr.write("allocator: no Host is calling the library; the result is refused\n")
-            sys.stderr.flush()
-            return None
-        return host._allocate_for_library(y)
+        try:
+            host = self._calling_host()
+            if host is None:
+                raise RuntimeError("allocator: no Host is calling the library; the result is refused")
+            return host._allocate_for_library(y)
+        except BaseException:
+            try:
+                _print_exception()
+            finally:
+                return None  # noqa: B012 (also when printing raised)
 
     def _report(self, text, info, err):
-        host = self._calling_host()
         try:
+            host = self._calling_host()
             answer = (report_error if host is None else host._error_handler)(text, info, err)
             return 0 if answer is None else int(answer) if type(answer) is bool else c_int(answer, "answer")
-        except BaseException:  # an exception cannot cross into C
-            traceback.print_exc()
-            sys.stderr.flush()
-            return 0
+        except BaseException:
+            try:
+                _print_exception()
+            finally:
+                return 0  # noqa: B012
+
+
+def _print_exception():
+    """Prints the exception being handled on stderr, if stderr takes it."""
+    try:
+        traceback.print_exc()
+        sys.stderr.flush()
+    except BaseException:
+        pass
 
 
 class _Exports:
@@ -1376,7 +1431,9 @@ class Host:
         self._allocator, self._handler = self._library.allocator, self._library.handler
         self.lib = _Exports(self._library, self)
         self.init_result = None
-        if init:
+        if not _is(init, int):  # a bool, or an int standing for one: no object is tested for truth
+            raise TypeError("init: expected True or False, got %s %s" % (_type_name(init), _quote(init)))
+        if int.__index__(init) != 0:
             self.init_result = self.lib.scipy_init(self._allocator, self._handler)
             self._library.registered = weakref.ref(self)
 
@@ -1395,8 +1452,7 @@ class Host:
             return self._allocate(y)
         except BaseException:
             self._pending = None
-            traceback.print_exc()
-            sys.stderr.flush()
+            _print_exception()
             return None
 
     def _allocate(self, y):
@@ -1450,8 +1506,8 @@ class Host:
         self.lib.scipy_destroy(self._block(h))
 
     def exec(self, h, command):
-        command = c_int(command, "command")
-        self.lib.scipy_exec(self._block(h), command)
+        h = self._block(h)
+        self.lib.scipy_exec(h, c_int(command, "command"))
 
     def set(self, h, param, value, code=None):
         h = self._block(h)  # first: a refused handle costs nothing of the value
@@ -1460,8 +1516,8 @@ class Host:
         self.lib.scipy_set(h, param, _pyvar(arr, code))
 
     def get(self, h, param):
-        param = c_int(param, "param")
-        self.lib.scipy_get(self._block(h), param)
+        h = self._block(h)
+        self.lib.scipy_get(h, c_int(param, "param"))
         return self._result()
 
     def gen(self, h, ce):

@@ -16,6 +16,7 @@ import textwrap
 import threading
 import time
 import tracemalloc
+import warnings
 from fractions import Fraction
 
 import numpy as np
@@ -51,6 +52,7 @@ from tandrel_host import (
     Block,
     Host,
     clock,
+    c_int,
     clock_record,
     find_library,
     record,
@@ -1331,3 +1333,118 @@ def test_module_names_the_same_codes_as_the_framework_header():
     declared = {name: int(v) for name, v in re.findall(r"\b((?:VAR|SCI)_[A-Z0-9_]+)\s*=\s*(-?\d+)", header)}
     named = {n: v for n, v in vars(tandrel_host).items() if re.fullmatch(r"(VAR|SCI)_[A-Z0-9_]+", n)}
     assert named == declared
+
+
+# ---- what the caller's own settings and objects cannot change
+
+
+@pytest.mark.parametrize("stream", ["stderr", "stdout"])
+def test_a_failed_callback_ends_with_the_report_whatever_the_streams_are(child, need, stream):
+    # a wrong-size buffer is refused: with no stream to print on, nothing may escape into C either
+    need(SCI_BLOCK_FIR)
+    c = child(
+        f"""
+        host = Host(LIB, allocator=lambda y: np.zeros(y.rows * y.cols + 1))
+        f = host.create(SCI_BLOCK_FIR)
+        host.set(f, SCI_TAPS, [1.0])
+        ctypes.CDLL(None).fflush(None)
+        sys.{stream} = None
+        host.proc(f, [1, 1], [7.0, 8.0])
+        """
+    )
+    assert c.aborted, (c.returncode, c.stdout, c.stderr)
+    assert c.handler_calls == [("[scipy_alloc_callback] :: null pointer exception ::", 0, 1)], c.stdout
+
+
+def test_the_callers_numpy_error_settings_change_no_refusal():
+    signalling_nan = np.frombuffer(b"\x01\x00\x80\x7f", np.float32)[0]
+    with np.errstate(all="raise"), warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(ValueError, match="is not exactly representable as a double"):
+            record([np.longdouble(2) ** -1080])
+        var, arr = record(np.array([signalling_nan, 1], np.float32))
+        assert var.sci_type == VAR_VEC and np.isnan(arr[0]) and arr[1] == 1.0
+        assert record(np.array([signalling_nan], np.complex64), VAR_CVEC)[0].rows == 1
+        with pytest.raises(ValueError, match="ce: nan at index 0 is not 0 or 1"):
+            clock(np.array([signalling_nan, 1], np.float32))
+
+
+@pytest.mark.parametrize("value", [np.zeros(1, np.dtype([("x" * 10**6, "f8")])),
+                                   np.zeros(1, np.dtype([("f%d" % i, "f8") for i in range(10**4)]))],
+                         ids=["long_field_name", "many_fields"])
+def test_a_record_dtype_is_named_briefly(value):
+    for send in (lambda: record(value), lambda: record([value, value]), lambda: c_int(value, "code")):
+        with pytest.raises(TypeError) as raised:
+            send()
+        assert len(str(raised.value)) < 400, str(raised.value)[:400]
+
+
+def test_a_block_made_by_create_cannot_be_moved_to_another_block_or_host(capi, need):
+    need(SCI_BLOCK_FIR)
+    host, other = Host(capi), Host(capi)
+    f, g = host.create(SCI_BLOCK_FIR), host.create(SCI_BLOCK_FIR)
+    for move in (lambda: f.__init__(f.address, other, SCI_BLOCK_FIR), lambda: setattr(f, "_host", other),
+                 lambda: setattr(f, "_address", g.address), lambda: f.__init__(g.address, host, SCI_BLOCK_FIR)):
+        with pytest.raises(AttributeError, match="a Block made by create cannot be changed"):
+            move()
+    with pytest.raises(ValueError, match="another Host created it"):
+        other.get(f, SCI_TYPE)
+    host.set(f, SCI_TAPS, [2.0])
+    assert host.proc(f, [1], [3.0]).tolist() == [6.0]
+    host.destroy(f)
+    host.destroy(g)
+    assert f.address is None and g.address is None
+
+
+class ItemsByIndex:
+    """Has items by index and a length, as numpy reads a sequence, without being a registered one."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+class KeyedItems(ItemsByIndex, collections.abc.Mapping):
+    def __iter__(self):
+        return iter(range(len(self.items)))
+
+
+def test_what_numpy_reads_as_a_sequence_is_one_and_a_mapping_is_none():
+    var, arr = record(ItemsByIndex([1.5, [2.5][0]]))
+    assert (var.sci_type, arr.tolist()) == (VAR_VEC, [1.5, 2.5])
+    assert record([ItemsByIndex([1, 2]), (3, 4)])[1].tolist() == [[1, 2], [3, 4]]
+    with pytest.raises(TypeError, match="got KeyedItems"):
+        record(KeyedItems([1.5]))
+
+
+@pytest.mark.parametrize("code", [ctypes.c_int(SCI_BLOCK_FIR), np.array(SCI_BLOCK_FIR, ">i2"), (ctypes.c_int8 * 1)(1)],
+                         ids=["ctypes_int", "0d_big_endian", "ctypes_array_of_one"])
+def test_a_code_is_read_as_numpy_holds_it(capi, need, code):
+    need(SCI_BLOCK_FIR)
+    host = Host(capi)
+    if isinstance(code, ctypes.Array):  # numpy holds it as a vector: no code
+        with pytest.raises(TypeError, match="block_type: expected an integer"):
+            host.create(code)
+        return
+    f = host.create(code)
+    assert host.get(f, SCI_TYPE) == SCI_BLOCK_FIR
+    host.destroy(f)
+
+
+def test_init_is_true_or_false_never_an_object_tested_for_truth(capi):
+    with pytest.raises(TypeError, match=r"^init: expected True or False, got ndarray <ndarray of shape \(2,\)"):
+        Host(capi, init=np.array([1, 1]))
+    assert Host(capi, init=0).init_result is None
+
+
+@pytest.mark.parametrize("call", [lambda h: h.get(None, 2**40), lambda h: h.exec(None, 2**40),
+                                  lambda h: h.set(None, 2**40, NeverRead()), lambda h: h.gen(None, NeverRead())],
+                         ids=["get", "exec", "set", "gen"])
+def test_the_handle_is_refused_first(capi, call):
+    with pytest.raises(TypeError, match="^h: expected a block handle"):
+        call(Host(capi))
