@@ -37,7 +37,6 @@ place that every value, clock enable and code goes through:
 """
 
 import collections.abc
-import contextlib
 import ctypes
 import glob
 import math
@@ -819,10 +818,15 @@ def _judge(arr, code, name, clock=False):
     kind = arr.dtype.kind
     if clock:
         code = VAR_BMAT if arr.ndim == 2 else VAR_BVEC
-        if kind != "b":  # a bool array is a private copy in bytes 0 and 1 already
+        if kind in "iu":  # as a list of 0 and 1 comes
+            bad = _not_zero_or_one(arr)
+            if bad is not None:
+                _refuse_element(name, arr, bad, "is not 0 or 1", _CLOCK_TAKES)
+            arr = arr.astype(bool)
+        elif kind != "b":  # a bool array is a private copy in bytes 0 and 1 already
             if kind in "cO":
                 _refuse_complex(arr, code, name, clock)
-            with np.errstate(all="ignore") if kind in "fc" else _AS_IT_IS:
+            with np.errstate(all="ignore"):
                 _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", _CLOCK_TAKES)
                 arr = arr.astype(bool)
         return (arr.reshape(-1) if arr.ndim == 0 else arr), code
@@ -833,9 +837,6 @@ def _judge(arr, code, name, clock=False):
         code = _natural_family(arr) + arr.ndim
     with np.errstate(all="ignore"):  # what the caller's numpy settings say of NaN is no refusal here
         return _judged(arr, kind, code, name), code
-
-
-_AS_IT_IS = contextlib.nullcontext()
 
 
 def _judged(arr, kind, code, name):
