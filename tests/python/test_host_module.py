@@ -634,6 +634,7 @@ SENT = [
     # an unknown code is the library's to refuse: the elements go as they are
     ("unknown_code", [1.0, 2.0], 99, 99, 2, 1, np.array([1.0, 2.0])),
     ("unknown_code_unsigned_from_0", [0, 2**64 - 1], 99, 99, 2, 1, np.array([0, 2**64 - 1], np.uint64)),
+    ("unknown_code_2_to_the_63", [2**63, 1], 99, 99, 2, 1, np.array([2**63, 1], np.uint64)),
     ("rows_at_int32_max", np.zeros((2**31 - 1, 0)), None, 6, 2**31 - 1, 0, np.zeros(0)),
     ("cols_at_int32_max", np.zeros((0, 2**31 - 1)), None, 6, 0, 2**31 - 1, np.zeros(0)),
     ("code_at_int32_max", [1.0], 2**31 - 1, 2**31 - 1, 1, 1, np.array([1.0])),
@@ -748,6 +749,13 @@ def test_argument_name_is_a_short_plain_str(make):
         with pytest.raises((TypeError, ValueError)) as raised:
             make(name)
         assert str(raised.value).startswith(shown + ": ") and len(str(raised.value)) < 400
+
+
+def test_plain_numbers_among_other_rows_count_one_each(monkeypatch):
+    # nine floats, then a row of five: fourteen elements, past a limit of ten, counted as they come
+    monkeypatch.setattr(tandrel_host, "INT32_MAX", 10)
+    with pytest.raises(ValueError, match=r"^value: 14 elements; at most 10 fit a record \(counted to index 9\)$"):
+        record([0.5] * 9 + [np.ones(5)])
 
 
 def test_bool_clock_enable_goes_as_a_private_copy():

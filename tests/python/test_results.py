@@ -23,6 +23,7 @@ from tandrel_host import (
     VAR_MAT,
     VAR_VEC,
     PyVar,
+    family,
     record,
 )
 
@@ -119,6 +120,9 @@ def test_result_lands_in_the_allocator_buffer(host, need, name, block, setup, ca
     assert a.buffer.tobytes() == raw
     if a.sci_type == VAR_MAT:
         assert result.shape == (a.rows, a.cols)
+    # a vector or matrix result is an array of its family's type: booleans as bools, not bytes
+    if a.sci_type not in (4, 12, 16, 32):
+        assert result.dtype == {4: np.float64, 12: np.complex128, 16: np.int32, 32: np.bool_}[family(a.sci_type)]
     host.destroy(h)
 
 
