@@ -1311,7 +1311,7 @@ class _Library:
             return result
 
     def _adopt(self, address, host, block_type):
-        if address is None or address == 0:
+        if address is None:  # ctypes gives None for a null handle
             return address
         block = Block(address, host, block_type)
         block._made = True  # from now on only destroy changes it
