@@ -410,10 +410,10 @@ class _Count:
         name = self.name
         if type(seq) in (list, tuple):
             items = list(seq)
+            if len(items) == n and set(map(type, items)) <= _PLAIN:
+                return items  # numbers count 1 each: the len() counted them
         else:
             items = _Items(_foreign(name, at, "iterating over it", iter, seq), n + 1, name, at)
-        if type(items) is list and len(items) == n and set(map(type, items)) <= _PLAIN:
-            return items  # numbers count 1 each: the len() counted them
         rows = []
         self.total -= n
         for i, item in enumerate(items):
@@ -695,9 +695,7 @@ def _read(value, name, code=None, as_is=True):
     count = _Count(name)
     count.met(_size(met), ())
     parts = []
-    arr = _assemble(parts, _walk(met, name, (), parts, count, code))
-    _check_shape(arr.shape, code, name)
-    return arr
+    return _assemble(parts, _walk(met, name, (), parts, count, code))  # _walk checked the shape
 
 
 def _walk(met, name, at, parts, count, code=None):
@@ -818,17 +816,13 @@ def _judge(arr, code, name, clock=False):
     kind = arr.dtype.kind
     if clock:
         code = VAR_BMAT if arr.ndim == 2 else VAR_BVEC
-        if kind in "iu":  # as a list of 0 and 1 comes
-            bad = _not_zero_or_one(arr)
-            if bad is not None:
-                _refuse_element(name, arr, bad, "is not 0 or 1", _CLOCK_TAKES)
-            arr = arr.astype(bool)
+        if kind in "iu":  # as a list of 0 and 1 comes: no numpy error context needed
+            arr = _clock_bits(arr, name)
         elif kind != "b":  # a bool array is a private copy in bytes 0 and 1 already
             if kind in "cO":
                 _refuse_complex(arr, code, name, clock)
             with np.errstate(all="ignore"):
-                _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", _CLOCK_TAKES)
-                arr = arr.astype(bool)
+                arr = _clock_bits(arr, name)
         return (arr.reshape(-1) if arr.ndim == 0 else arr), code
     own = _OWN_FAMILY.get(arr.dtype)
     if own is not None and (code is None or code == own + arr.ndim):
@@ -837,6 +831,11 @@ def _judge(arr, code, name, clock=False):
         code = _natural_family(arr) + arr.ndim
     with np.errstate(all="ignore"):  # what the caller's numpy settings say of NaN is no refusal here
         return _judged(arr, kind, code, name), code
+
+
+def _clock_bits(arr, name):
+    _refuse_element(name, arr, _not_zero_or_one(arr), "is not 0 or 1", _CLOCK_TAKES)
+    return arr.astype(bool)
 
 
 def _judged(arr, kind, code, name):
@@ -1210,7 +1209,7 @@ class Block:
         return self
 
     def __reduce_ex__(self, protocol):
-        raise TypeError("%r cannot be pickled: it names a block of this process's library" % self)
+        raise TypeError("%s cannot be pickled: it names a block of this process's library" % Block.__repr__(self))
 
 
 def _slot_reader(slot):
@@ -1335,11 +1334,12 @@ class _Library:
         try:
             host = self._calling_host()
             if host is None:
-                raise RuntimeError("allocator: no Host is calling the library; the result is refused")
+                _say("allocator: no Host is calling the library; the result is refused\n")
+                return None
             return host._allocate_for_library(y)
         except BaseException:
             try:
-                _print_exception()
+                _say(traceback.format_exc())
             finally:
                 return None  # noqa: B012 (also when printing raised)
 
@@ -1350,15 +1350,15 @@ class _Library:
             return 0 if answer is None else int(answer) if type(answer) is bool else c_int(answer, "answer")
         except BaseException:
             try:
-                _print_exception()
+                _say(traceback.format_exc())
             finally:
                 return 0  # noqa: B012
 
 
-def _print_exception():
-    """Prints the exception being handled on stderr, if stderr takes it."""
+def _say(text):
+    """Writes text on stderr, if stderr takes it."""
     try:
-        traceback.print_exc()
+        sys.stderr.write(text)
         sys.stderr.flush()
     except BaseException:
         pass
@@ -1448,12 +1448,12 @@ class Host:
         self._local.pending = allocation
 
     def _allocate_for_library(self, y):
-        # An exception cannot cross into C: ctypes would hand the library an arbitrary pointer.
+        # a refused buffer leaves nothing pending, and the library gets none
         try:
             return self._allocate(y)
         except BaseException:
             self._pending = None
-            _print_exception()
+            _say(traceback.format_exc())
             return None
 
     def _allocate(self, y):

@@ -107,8 +107,11 @@ FAULTS = {
 def _faulty_copy(directory, original, old, new):
     found = original.count(old)
     assert found == 1, "the module has these lines %d times, not once:\n%s" % (found, old)
-    with open(os.path.join(directory, "tandrel_host.py"), "w", encoding="utf-8") as f:
-        f.write(original.replace(old, new))
+    faulty = original.replace(old, new)
+    path = os.path.join(directory, "tandrel_host.py")
+    compile(faulty, path, "exec")  # a copy that does not compile would fail every run, caught or not
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(faulty)
 
 
 def _run_against(directory, capi):
