@@ -181,6 +181,15 @@ _SHAPE_NAMES = ("scalar", "vector", "matrix")
 _KIND_FAMILY = {"b": VAR_BOOL, "i": VAR_INT, "u": VAR_INT, "f": VAR_DOUBLE, "c": VAR_COMPLEX}
 _PLAIN = frozenset((bool, int, float, complex))  # what every element becomes before numpy sees it
 _PLAIN_KIND = {bool: "b", int: "i", float: "f", complex: "c"}
+# Types are told apart by identity, through their ids: a metaclass may hash or compare a type as it likes.
+_PLAIN_IDS = frozenset(map(id, _PLAIN))
+_PLAIN_BY_ID = {id(t): t for t in _PLAIN}
+_FLOAT_IDS = frozenset((id(float),))
+_CLOCK_IDS, _ZERO_ONE = frozenset(map(id, (bool, int, float))), frozenset((0, 1))
+
+
+def _type_ids(items):
+    return set(map(id, map(type, items)))
 _NOT_NUMBERS = (str, bytes, bytearray, memoryview, mmap.mmap)  # characters or bytes, not numbers
 _NUMPY_NUMBERS = (np.number, np.bool_)  # numpy counts a time span among them: it is no number
 _EXPECTED_NUMBER = "expected a number or an array of numbers (bool, int, float or complex)"
@@ -357,7 +366,7 @@ def c_int(value, name):
         elif not _is(value, (bool, np.bool_)):
             try:
                 met = _as_numpy_holds_it(value, name)
-            except TypeError:  # no number, as numpy holds it
+            except (TypeError, ValueError):  # no number as numpy holds it, whatever its shape or size
                 met = None
             if type(met) is np.ndarray and met.ndim == 0 and met.dtype.kind in "iu":
                 n = int(met.item())
@@ -408,9 +417,9 @@ class _Count:
         """The rows of a sequence of len() n (counted already), iterated once and met as they
         come: each read as numpy holds it and counted in the sequence's place."""
         name = self.name
-        if type(seq) in (list, tuple):
+        if type(seq) is list or type(seq) is tuple:
             items = list(seq)
-            if len(items) == n and set(map(type, items)) <= _PLAIN:
+            if len(items) == n and _type_ids(items) <= _PLAIN_IDS:
                 return items  # numbers count 1 each: the len() counted them
         else:
             items = _Items(_foreign(name, at, "iterating over it", iter, seq), n + 1, name, at)
@@ -419,7 +428,7 @@ class _Count:
         for i, item in enumerate(items):
             if len(rows) == n:
                 raise _length_changed(name, seq, at, "more", n)
-            if type(item) in _PLAIN:
+            if id(type(item)) in _PLAIN_IDS:
                 self.total += 1
                 rows.append(item)
                 continue
@@ -516,7 +525,7 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
     those of the rows around it (at is where v sits), its size is within what a record holds,
     and a masked array has no masked element. Anything else is refused."""
     kind = type(v)
-    if kind in _PLAIN:
+    if id(kind) in _PLAIN_IDS:
         return v
     if issubclass(kind, np.ndarray):
         return _plain(v, name, at)
@@ -535,17 +544,17 @@ def _as_numpy_holds_it(v, name, at=(), arrays=True):
         return complex(_REAL(v), _IMAG(v))
     if issubclass(kind, _NOT_NUMBERS):
         raise _not_a_number(name, v, at)
-    if kind not in (list, tuple):
+    if kind is not list and kind is not tuple:
         buffer = _foreign(name, at, "reading its buffer", _buffer_of, v)
         if buffer is not None:  # numpy reads an object's buffer before anything else it offers
             return _plain(_foreign(name, at, "reading its buffer as an array", np.asarray, buffer), name, at)
     if not arrays:  # an element of an array of objects is a number or nothing
         raise _not_a_number(name, v, at)
-    if kind not in (list, tuple):
+    if kind is not list and kind is not tuple:
         given = _array_of(v, name, at)
         if given is not None:
             return _plain(given, name, at)
-        if not _read_as_a_sequence(kind):
+        if not _foreign(name, at, "looking at its type", _read_as_a_sequence, kind):
             raise _not_a_number(name, v, at)
     if len(at) == 2:
         raise _too_many_dimensions(name, at, "sequence", 3)
@@ -679,16 +688,18 @@ def _read(value, name, code=None, as_is=True):
                     return plain
     elif kind is list:
         items = value[:]  # a list of plain numbers: each counts 1, and each is the number it is
-        kinds = set(map(type, items))
-        if kinds and kinds <= _PLAIN and _fits((len(items),), len(items)):
+        ids = _type_ids(items)
+        if ids and ids <= _PLAIN_IDS and _fits((len(items),), len(items)):
             if code is not None:
                 _check_shape((len(items),), code, name)
-            return _from_elements(items, None, kinds)
+            if ids == _FLOAT_IDS:  # what _from_elements picks for floats alone, without the picking
+                return np.array(items, np.float64)
+            return _from_elements(items, None, set(map(_PLAIN_BY_ID.__getitem__, ids)))
     met = _as_numpy_holds_it(value, name)
     if type(met) is np.ndarray:
         _check_shape(met.shape, code, name)
         return _private_copy(met, name)
-    if type(met) is _Sequence and met.length != 1 and code in _SCALAR_CODES and type(met.value) not in (list, tuple):
+    if type(met) is _Sequence and met.length != 1 and code in _SCALAR_CODES and type(met.value) is not list and type(met.value) is not tuple:
         # no sequence of other than one item holds exactly one element: refused before it is iterated
         raise ValueError("%s: a sequence of %d items; %s takes exactly one element"
                          % (name, met.length, _describe(code)))
@@ -1086,6 +1097,10 @@ def _value(value, code, name):
 
 def _clock(ce, name):
     """(array, code) for a clock enable: read as any value is, then judged as booleans."""
+    if type(ce) is list:  # the common form, 0s and 1s in a list: what _judge makes of it, made at once
+        items = ce[:]
+        if _type_ids(items) <= _CLOCK_IDS and set(items) <= _ZERO_ONE and len(items) <= INT32_MAX:
+            return np.array(items, np.bool_), VAR_BVEC
     return _judge(_read(ce, name, None, False), None, name, True)  # converted, so copied before it is checked
 
 
@@ -1248,14 +1263,50 @@ def _raw_address(h):
     return ctypes.cast(h, ctypes.c_void_p).value
 
 
+# ---- the helper that makes the calls
+
+_HELPER = "_tandrel_calls"  # built with the library, into the directory it lands in
+_helper = None  # loaded once: it calls any library's exports by their addresses
+
+
+def _load_helper(path):
+    """The helper module, from beside the library at path (its real place: a link's target's
+    directory) where it is first needed, else the one already loaded."""
+    global _helper
+    if _helper is None:
+        import importlib.machinery
+        import importlib.util
+
+        where = os.path.dirname(os.path.realpath(path))
+        for suffix in importlib.machinery.EXTENSION_SUFFIXES:
+            candidate = os.path.join(where, _HELPER + suffix)
+            if os.path.exists(candidate):
+                spec = importlib.util.spec_from_file_location(_HELPER, candidate)
+                module = importlib.util.module_from_spec(spec)
+                spec.loader.exec_module(module)
+                _helper = module
+                break
+        else:
+            raise ImportError("%s: not found beside %s; the project's build makes it with the library"
+                              % (_HELPER, os.path.realpath(path)))
+    return _helper
+
+
+# The helper's kinds of call, one per export signature.
+_UNFINISHED = object()  # what out holds until the library has finished a call
+_KINDS = {"scipy_create": 0, "scipy_set": 1, "scipy_get": 2, "scipy_exec": 3, "scipy_gen": 4, "scipy_proc": 5,
+          "scipy_destroy": 6}
+
+
 class _Library:
     """A loaded libtandrel_capi and what the Hosts on it share.
 
     The library keeps one allocator, one error handler and one error record for the whole
-    process. So each library gets one allocator and one handler callback, registered by every
-    Host on it alike, which hand a result or a failure to the Host whose call is running; one
-    lock, which lets one call in at a time; and the book of live blocks by address, so that a
-    block destroyed through any Host, raw or not, is known destroyed to the Host that made it.
+    process. So each library gets the helper's allocator, which serves the buffer of the call
+    running on its thread (from the calling Host's allocator, if it has one), and one handler
+    callback, which hands a failure to the Host whose call is running; one lock, which lets one
+    call in at a time; and the book of live blocks by address, so that a block destroyed
+    through any Host, raw or not, is known destroyed to the Host that made it.
     """
 
     _loaded = {}
@@ -1263,29 +1314,48 @@ class _Library:
 
     @classmethod
     def of(cls, path):
+        helper = _load_helper(path)
         lib = load(path)
         with cls._loaded_lock:
             # the dynamic loader hands back the same library (and its globals) for the same file
             if lib._handle not in cls._loaded:
-                cls._loaded[lib._handle] = cls(lib)
+                cls._loaded[lib._handle] = cls(lib, helper)
             return cls._loaded[lib._handle]
 
-    def __init__(self, lib):
+    def __init__(self, lib, helper):
         self.raw = lib
+        self.helper = helper
+        self.addresses = {name: ctypes.cast(getattr(lib, name), ctypes.c_void_p).value for name in _KINDS}
         self.lock = threading.RLock()
         self.caller = None  # the Host whose call is running, under the lock
-        self.in_call = False  # the library is running a call (on the thread holding the lock)
         self.registered = None  # the Host that registered last, for calls made past every Host
         self.blocks = {}  # address -> live Block
-        self.allocator = ALLOCATOR(self._allocate)
+        self.allocator = ALLOCATOR(helper.allocator_address())
         self.handler = ERROR_HANDLER(self._report)
 
-    def call(self, host, name, fn, args):
-        """fn(*args) on behalf of host, one call at a time; a Block argument must still live."""
+    def run(self, host, name, block, a=None, b=None):
+        """An export called for one of host's methods: block is a Block (None for create), a
+        and b codes or (array, code) records, all checked; gives the export's outcome as the
+        helper gives it (the Block for create)."""
         with self.lock:
-            if self.in_call:
-                raise RuntimeError("%s: called from the allocator or the error handler while the library is "
-                                   "running a call; it serves one call at a time" % name)
+            address = None if block is None else _check_booked(block, self.blocks)
+            caller, self.caller = self.caller, host
+            out = [_UNFINISHED]
+            try:
+                outcome = self.helper.call(name, _KINDS[name], self.addresses[name], address, a, b,
+                                           host._allocation_hook, out)
+            finally:
+                self.caller = caller
+                if out[0] is not _UNFINISHED:  # the library finished the call, whatever came after
+                    self._book(name, address, out[0], host, a)
+            if name == "scipy_create":
+                return None if outcome is None else self.blocks[outcome]
+            return outcome
+
+    def call(self, host, name, fn, args):
+        """A raw export, fn(*args) on behalf of host, one call at a time; a Block argument must still live."""
+        with self.lock:
+            address = None
             if name in _ON_A_BLOCK and args:
                 # the handle is read once, under the lock: no destroy can come between, and what
                 # the book is asked about is what the library is given
@@ -1295,23 +1365,30 @@ class _Library:
                     address = _raw_address(args[0])
                 args = (address,) + args[1:]
             caller, self.caller = self.caller, host
-            self.in_call = True
+            out = [_UNFINISHED]
             try:
-                result = fn(*args)
+                returned, result = self.helper.call_ctypes(name, fn, args, host._allocation_hook, out)
             finally:
-                self.in_call = False
                 self.caller = caller
+                if out[0] is not _UNFINISHED:
+                    self._book(name, address, out[0][0], host, args[0] if args else None)
+            if result is not None:
+                host._hold(result)
             if name == "scipy_create":
-                return self._adopt(result, host, args[0] if args else None)
-            if name == "scipy_destroy" and args:
-                gone = self.blocks.pop(args[0], None)
-                if gone is not None:
-                    object.__setattr__(gone, "_address", None)
-            return result
+                return None if returned is None else self.blocks[returned]
+            return returned
+
+    def _book(self, name, address, outcome, host, block_type):
+        """The book after a call the library finished: a block made is adopted, one destroyed let go."""
+        if name == "scipy_create":
+            if outcome is not None:  # ctypes gives None for a null handle
+                self._adopt(outcome, host, block_type)
+        elif name == "scipy_destroy":
+            gone = self.blocks.pop(address, None)
+            if gone is not None:
+                object.__setattr__(gone, "_address", None)
 
     def _adopt(self, address, host, block_type):
-        if address is None:  # ctypes gives None for a null handle
-            return address
         block = Block(address, host, block_type)
         block._made = True  # from now on only destroy changes it
         stale = self.blocks.get(address)
@@ -1327,23 +1404,8 @@ class _Library:
             return self.caller
         return None if self.registered is None else self.registered()
 
-    # The two callbacks: nothing may escape them into C, where ctypes would leave the library an
-    # arbitrary pointer; a failure is printed if it can be, and the library gets a null buffer.
-
-    def _allocate(self, y):
-        try:
-            host = self._calling_host()
-            if host is None:
-                _say("allocator: no Host is calling the library; the result is refused\n")
-                return None
-            return host._allocate_for_library(y)
-        except BaseException:
-            try:
-                _say(traceback.format_exc())
-            finally:
-                return None  # noqa: B012 (also when printing raised)
-
     def _report(self, text, info, err):
+        # the process ends right after: nothing may escape into C, and a failure is printed if it can be
         try:
             host = self._calling_host()
             answer = (report_error if host is None else host._error_handler)(text, info, err)
@@ -1370,7 +1432,7 @@ class _Exports:
     in any form, ends it for the Host that made it."""
 
     def __init__(self, library, host):
-        self._library = library
+        self._library, self._host = library, host
         for name in _SIGNATURES:
             setattr(self, name, self._bound(name, getattr(library.raw, name), host))
 
@@ -1382,6 +1444,10 @@ class _Exports:
 
         export.__name__ = name
         return export
+
+    def run(self, name, block, a=None, b=None):
+        """An export called for one of the Host's methods, with what it checked (see _Library.run)."""
+        return self._library.run(self._host, name, block, a, b)
 
     def __getattr__(self, name):
         return getattr(self._library.raw, name)
@@ -1426,8 +1492,9 @@ class Host:
 
     def __init__(self, path, allocator=None, handler=None, init=True):
         self._library = _Library.of(path)
-        self._local = threading.local()  # the pending result, per thread
+        self._local = threading.local()  # the result of a raw call, per thread, until take()
         self._custom_allocator = allocator
+        self._allocation_hook = None if allocator is None else self._allocation_for
         self._error_handler = report_error if handler is None else handler
         self._allocator, self._handler = self._library.allocator, self._library.handler
         self.lib = _Exports(self._library, self)
@@ -1438,50 +1505,52 @@ class Host:
             self.init_result = self.lib.scipy_init(self._allocator, self._handler)
             self._library.registered = weakref.ref(self)
 
-    @property
-    def _pending(self):
-        """The result buffer the library is filling for this thread, until handed over."""
-        return getattr(self._local, "pending", None)
+    def __copy__(self):
+        raise TypeError("a Host cannot be copied: it holds the library's callbacks and its book of blocks; "
+                        "make another with Host(path)")
 
-    @_pending.setter
-    def _pending(self, allocation):
-        self._local.pending = allocation
+    def __deepcopy__(self, memo):
+        self.__copy__()
 
-    def _allocate_for_library(self, y):
-        # a refused buffer leaves nothing pending, and the library gets none
+    def __reduce_ex__(self, protocol):
+        raise TypeError("a Host cannot be pickled: it holds a library loaded in this process")
+
+    def _allocation_for(self, rows, cols, code, p_var):
+        """The buffer this Host's allocator gives for a result, checked; None refuses it (the
+        library then ends the process). It runs inside the library's call: what it raises is
+        raised from the call once the library has returned."""
+        y = PyVar(None, rows, cols, code, p_var)
+        buffer = self._custom_allocator(y)
+        if buffer is None:
+            return None
         try:
-            return self._allocate(y)
-        except BaseException:
-            self._pending = None
+            return _buffer_for(y, buffer)
+        except (TypeError, ValueError):  # unusable: the library must not get it
             _say(traceback.format_exc())
             return None
 
-    def _allocate(self, y):
-        """The buffer's address for request y, or None to refuse; the buffer becomes pending."""
-        code, rows, cols = y.sci_type, y.rows, y.cols
-        dtype = _CODE_DTYPE.get(code)
-        if dtype is None:
-            raise ValueError("allocator: request of unknown %s" % _describe(code))
-        if self._custom_allocator is None:
-            buffer = np.zeros(rows * cols, dtype)
-        else:
-            buffer = self._custom_allocator(y)
-            if buffer is None:
-                self._pending = None
-                return None
-            buffer = _buffer_for(y, buffer)
-        self._local.pending = Allocation(rows, cols, code, y.p_var, buffer)
-        return _address(buffer)
+    def _allocation(self, result):
+        """The Allocation of a result as the helper gives it: (buffer, rows, cols, code, p_var)."""
+        if result is None:
+            raise RuntimeError("the library asked this Host for no buffer: another allocator was registered "
+                               "through host.lib.scipy_init")
+        buffer, rows, cols, code, p_var = result
+        if type(buffer) is not np.ndarray:  # memory of the helper's own
+            buffer = np.frombuffer(buffer, _CODE_DTYPE[code])
+        return Allocation(rows, cols, code, p_var, buffer)
+
+    def _hold(self, result):
+        self._local.pending = self._allocation(result)
 
     def take(self):
-        """This thread's last result's Allocation, which the host then lets go of (None if none is held)."""
+        """This thread's last raw call's Allocation, which the host then lets go of (None if none is held)."""
         local = self._local
         a = getattr(local, "pending", None)
         local.pending = None
         return a
 
-    def _result(self):
-        a = self.take()
+    def _result(self, result):
+        a = self._allocation(result)
         code = a.sci_type
         if code in _SCALAR_CODES:
             v = a.buffer[0].item()
@@ -1501,35 +1570,29 @@ class Host:
         return h
 
     def create(self, block_type):
-        return self.lib.scipy_create(c_int(block_type, "block_type"))
+        return self.lib.run("scipy_create", None, c_int(block_type, "block_type"))
 
     def destroy(self, h):
-        self.lib.scipy_destroy(self._block(h))
+        self.lib.run("scipy_destroy", self._block(h))
 
     def exec(self, h, command):
         h = self._block(h)
-        self.lib.scipy_exec(h, c_int(command, "command"))
+        self.lib.run("scipy_exec", h, c_int(command, "command"))
 
     def set(self, h, param, value, code=None):
         h = self._block(h)  # first: a refused handle costs nothing of the value
         param = c_int(param, "param")
-        arr, code = _value(value, code, "value")
-        self.lib.scipy_set(h, param, _pyvar(arr, code))
+        self.lib.run("scipy_set", h, param, _value(value, code, "value"))
 
     def get(self, h, param):
         h = self._block(h)
-        self.lib.scipy_get(h, c_int(param, "param"))
-        return self._result()
+        return self._result(self.lib.run("scipy_get", h, c_int(param, "param")))
 
     def gen(self, h, ce):
         h = self._block(h)
-        arr, code = _clock(ce, "ce")
-        self.lib.scipy_gen(h, _pyvar(arr, code))
-        return self._result()
+        return self._result(self.lib.run("scipy_gen", h, _clock(ce, "ce")))
 
     def proc(self, h, ce, x, code=None):
         h = self._block(h)
-        c_arr, c_code = _clock(ce, "ce")
-        x_arr, x_code = _value(x, code, "x")
-        self.lib.scipy_proc(h, _pyvar(c_arr, c_code), _pyvar(x_arr, x_code))
-        return self._result()
+        ce = _clock(ce, "ce")
+        return self._result(self.lib.run("scipy_proc", h, ce, _value(x, code, "x")))

@@ -52,10 +52,10 @@ class RecordingHost(Host):
         self.allocations = []
         super().__init__(*args, **kw)
 
-    def _allocate(self, y):
-        address = super()._allocate(y)
-        self.allocations.append(self._pending)
-        return address
+    def _allocation(self, result):
+        a = super()._allocation(result)
+        self.allocations.append(a)
+        return a
 
 
 @pytest.fixture

@@ -253,6 +253,40 @@ class HoldsItself(numbers.Number):
         return a
 
 
+class RaisesOnLookups(type):
+    def __getattr__(cls, name):
+        raise RuntimeError("no lookups")
+
+
+class RaisesOnHash(type):
+    def __hash__(cls):
+        raise RuntimeError("no hash")
+
+    def __eq__(cls, other):
+        raise RuntimeError("no comparing")
+
+
+class SaysItIsFloat(type):
+    """Hashes as float and equals everything; every other lookup raises."""
+
+    def __hash__(cls):
+        return hash(float)
+
+    def __eq__(cls, other):
+        return True
+
+    def __getattribute__(cls, name):
+        if name in ("__name__", "__mro__", "__dict__", "__class__"):
+            return type.__getattribute__(cls, name)
+        raise RuntimeError("no lookups")
+
+
+SEQUENCE_METHODS = {"__len__": lambda s: 1, "__getitem__": lambda s, i: 1.0, "__float__": lambda s: 7.0}
+Unlookable = RaisesOnLookups("Unlookable", (), {})
+Unhashable = RaisesOnHash("Unhashable", (), dict(SEQUENCE_METHODS))
+PosesAsFloat = SaysItIsFloat("PosesAsFloat", (), dict(SEQUENCE_METHODS))
+
+
 class IndexOnly:
     """Says it is an integer through __index__ alone."""
 
@@ -518,6 +552,34 @@ REFUSED = [
     ("code_wraps", lambda h, f, c: h.set(f, SCI_TAPS, [5.0], code=2**32 + VAR_VEC), ValueError,
      "code: 4294967301 does not fit"),
     ("code_float", lambda h, f, c: h.proc(f, [1], [5.0], code=5.0), TypeError, "code: expected an integer"),
+    # a code of any shape or size other than one integer is no integer, as a value's shape would be
+    ("command_3d_array", lambda h, f, c: h.exec(f, np.zeros((1, 1, 1), np.int32)), TypeError,
+     "command: expected an integer, got ndarray <ndarray of shape (1, 1, 1) and dtype int32>"),
+    ("param_nested_list", lambda h, f, c: h.get(f, [[[1]]]), TypeError, "param: expected an integer, got list"),
+    ("param_broadcast_past_a_record", lambda h, f, c: h.get(f, np.broadcast_to(np.int32(4), (2**31,))), TypeError,
+     "param: expected an integer, got ndarray <ndarray of shape (2147483648,) and dtype int32>"),
+    ("block_type_range_past_len", lambda h, f, c: h.create(range(2**64)), TypeError,
+     "block_type: expected an integer, got range range(0, 18446744073709551616, 1)"),
+    ("code_masked_element", lambda h, f, c: h.set(f, SCI_TAPS, [5.0], code=np.ma.array(5, mask=True)), TypeError,
+     "code: expected an integer, got MaskedArray"),
+    # a type whose metaclass raises on lookups, hashing or comparing: named, wherever it is met
+    ("metaclass_lookup_as_value", lambda h, f, c: h.set(f, SCI_TAPS, Unlookable()), TypeError,
+     "value: looking at its type raised RuntimeError: no lookups"),
+    ("metaclass_lookup_as_element", lambda h, f, c: h.proc(f, [1], [[Unlookable()]]), TypeError,
+     "x: looking at its type at index (0, 0) raised RuntimeError: no lookups"),
+    ("metaclass_lookup_as_clock_enable", lambda h, f, c: h.proc(f, Unlookable(), [1.0]), TypeError,
+     "ce: looking at its type raised RuntimeError: no lookups"),
+    ("metaclass_lookup_as_clock_element", lambda h, f, c: h.proc(f, [Unlookable()], [1.0]), TypeError,
+     "ce: looking at its type at index 0 raised RuntimeError: no lookups"),
+    ("metaclass_lookup_as_code", lambda h, f, c: h.exec(f, Unlookable()), TypeError,
+     "command: expected an integer, got Unlookable"),
+    ("metaclass_hash_as_element", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, Unhashable()]), TypeError,
+     "value: looking at its type at index 1 raised RuntimeError: no hash"),
+    # a type that says it is float (same hash, equal) is no float: its own __float__ is never asked
+    ("metaclass_claims_float", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, PosesAsFloat()]), TypeError,
+     "value: looking at its type at index 1 raised RuntimeError: no lookups"),
+    ("metaclass_claims_float_in_clock", lambda h, f, c: h.proc(f, [1, PosesAsFloat()], [1.0, 2.0]), TypeError,
+     "ce: looking at its type at index 1 raised RuntimeError: no lookups"),
     # a bool is no code, as it is no handle
     ("block_type_true", lambda h, f, c: h.create(True), TypeError, "block_type: expected an integer, got bool True"),
     ("param_true", lambda h, f, c: h.get(f, True), TypeError, "param: expected an integer, got bool True"),
@@ -1054,6 +1116,18 @@ def test_a_copy_of_a_handle_is_the_handle_and_none_can_be_pickled(host, need):
     host.destroy(new)
 
 
+def test_a_host_cannot_be_copied_or_pickled_and_keeps_working(host, need):
+    # a copy would share the library's callbacks and book, then refuse its own blocks
+    need(SCI_BLOCK_FIR)
+    h = host.create(SCI_BLOCK_FIR)
+    for attempt in (copy.copy, copy.deepcopy, pickle.dumps, lambda x: copy.deepcopy([x])):
+        with pytest.raises(TypeError, match="a Host cannot be"):
+            attempt(host)
+    host.set(h, SCI_TAPS, [2.0])
+    assert host.proc(h, [1], [3.0]).tolist() == [6.0]
+    host.destroy(h)
+
+
 def test_a_block_built_over_another_hosts_block_is_refused_by_both(capi, need):
     need(SCI_BLOCK_FIR)
     a, b = Host(capi), Host(capi)
@@ -1262,14 +1336,11 @@ BAD_BUFFERS = [
     ("read_only", "readonly(guard[:4])", "read-only or non-contiguous"),
     ("an_address", "guard.ctypes.data", "TypeError: allocator: returned int"),
     ("a_list", "[0.0] * 4", "returned list"),
-    ("raises", "1 / 0", "ZeroDivisionError"),
     ("fortran_order", "np.zeros((2, 2), order='F')", "read-only or non-contiguous"),
     # judged by what it is, not by what a subclass says of itself
     ("says_it_has_4_elements", "guard[:1].view(SaysFour)", "ValueError: allocator: returned 1 elements"),
     ("says_it_holds_doubles", "guard.view(np.float32)[:4].view(SaysDoubles)", "TypeError: allocator: returned float32"),
     ("says_immutable_bytes_are_writable", "np.frombuffer(bytes(32)).view(SaysWritable)", "read-only or non-contiguous"),
-    # the library is in the middle of the call that asked
-    ("calls_the_library", "host.get(h, SCI_TYPE)", "RuntimeError: scipy_get: called from the allocator"),
 ]
 
 

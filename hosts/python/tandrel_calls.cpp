@@ -1,0 +1,377 @@
+// _tandrel_calls: the Python host module's calls into libtandrel_capi.
+//
+// The library asks its allocator for a buffer in the middle of a call. A Python callback there
+// can be interrupted as it is entered (a signal's handler raising KeyboardInterrupt, the
+// recursion limit), before any of its own code runs; ctypes then hands the library whatever
+// pointer was left in its return slot. So the allocator registered with the library is this
+// file's: it serves the buffer from memory of its own without running Python, unless the
+// calling Host has an allocator of its own. That one runs here, and whatever it raises is kept
+// and raised to the caller once the library has returned, while the library gets a buffer of
+// ours. Nothing raised while the library runs a call reaches C.
+//
+// Calls into one library are serialised by the host module; each thread has its own call in
+// progress, so several libraries may run calls on several threads at once.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The library's value record, as scipy_api.h declares it.
+struct py_var {
+  void* data;
+  std::int32_t rows;
+  std::int32_t cols;
+  std::int32_t sci_type;
+  void* p_var;
+};
+
+typedef void* (*create_fn)(int);
+typedef void (*set_fn)(void*, int, const py_var*);
+typedef void (*code_fn)(void*, int);  // get and exec
+typedef void (*gen_fn)(void*, const py_var*);
+typedef void (*proc_fn)(void*, const py_var*, const py_var*);
+typedef void (*destroy_fn)(void*);
+
+// The kinds of call, one per export signature; the host module keeps the same table.
+enum Kind { CREATE, SET, GET, EXEC, GEN, PROC, DESTROY, KIND_COUNT };
+
+std::size_t element_size(int code) {
+  switch (code) {
+    case 4: case 5: case 6: return 8;     // real
+    case 12: case 13: case 14: return 16;  // complex
+    case 16: case 17: case 18: return 4;   // integer
+    case 32: case 33: case 34: return 1;   // boolean
+    default: return 0;
+  }
+}
+
+// ---- Buffer: memory of ours that a result lands in, lent to numpy as a writable buffer.
+
+struct Buffer {
+  PyObject_HEAD
+  void* data;
+  Py_ssize_t size;
+};
+
+void buffer_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  std::free(reinterpret_cast<Buffer*>(self)->data);
+  type->tp_free(self);
+  Py_DECREF(type);  // a heap type's instances hold it
+}
+
+int buffer_get(PyObject* self, Py_buffer* view, int flags) {
+  Buffer* b = reinterpret_cast<Buffer*>(self);
+  return PyBuffer_FillInfo(view, self, b->data, b->size, 0, flags);
+}
+
+PyType_Slot buffer_slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(buffer_dealloc)},
+                              {Py_bf_getbuffer, reinterpret_cast<void*>(buffer_get)},
+                              {Py_tp_doc, const_cast<char*>("memory of the host's own that a result landed in")},
+                              {0, nullptr}};
+PyType_Spec buffer_spec = {"_tandrel_calls.Buffer", sizeof(Buffer), 0, Py_TPFLAGS_DEFAULT, buffer_slots};
+PyTypeObject* BufferType = nullptr;
+
+// ---- the call in progress on this thread
+
+struct Call {
+  PyObject* allocator = nullptr;  // the calling Host's own allocator, or null for memory of ours
+  bool asked = false;
+  py_var request{};
+  void* own = nullptr;  // memory of ours given to the library
+  Py_ssize_t own_size = 0;
+  PyObject* given = nullptr;  // the array the Host's allocator gave, held while the library writes it
+  Py_buffer view{};
+  PyObject* raised_type = nullptr;  // what Python raised while the library ran, raised after it
+  PyObject* raised_value = nullptr;
+  PyObject* raised_traceback = nullptr;
+};
+
+thread_local Call* current = nullptr;
+
+void* own_memory(Call* call, std::size_t bytes) {
+  call->own = std::calloc(bytes ? bytes : 1, 1);  // an empty result still gets an address
+  call->own_size = static_cast<Py_ssize_t>(bytes);
+  return call->own;
+}
+
+void keep_raised(Call* call) {
+  if (call->raised_type) {
+    PyErr_Clear();
+    return;
+  }
+  PyErr_Fetch(&call->raised_type, &call->raised_value, &call->raised_traceback);
+}
+
+// Runs with the GIL held. The Host's allocator answers a checked array, or None to refuse.
+void* from_host_allocator(Call* call, const py_var& y, std::size_t bytes) {
+  PyObject* p_var = y.p_var ? PyLong_FromVoidPtr(y.p_var) : (Py_INCREF(Py_None), Py_None);
+  PyObject* given = p_var ? PyObject_CallFunction(call->allocator, "iiiN", y.rows, y.cols, y.sci_type, p_var) : nullptr;
+  if (!given) {
+    keep_raised(call);
+    return own_memory(call, bytes);  // the call completes; its result is dropped
+  }
+  if (given == Py_None) {
+    Py_DECREF(given);
+    return nullptr;  // refused: the library reports its null pointer
+  }
+  if (PyObject_GetBuffer(given, &call->view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
+    PyErr_WriteUnraisable(call->allocator);
+    Py_DECREF(given);
+    return nullptr;
+  }
+  call->given = given;
+  if (call->view.len != static_cast<Py_ssize_t>(bytes)) return nullptr;  // never a buffer it could write past
+  return call->view.buf ? call->view.buf : own_memory(call, bytes);
+}
+
+// The allocator registered with the library. It runs inside the library's call, without the GIL.
+void* allocate(py_var y) {
+  Call* call = current;
+  if (!call || call->asked) return nullptr;  // no call of ours, or a second result in one call
+  call->asked = true;
+  call->request = y;
+  std::size_t size = element_size(y.sci_type);
+  if (!size || y.rows < 0 || y.cols < 0) return nullptr;
+  std::size_t bytes = static_cast<std::size_t>(y.rows) * static_cast<std::size_t>(y.cols) * size;
+  if (!call->allocator) return own_memory(call, bytes);
+  PyGILState_STATE gil = PyGILState_Ensure();
+  void* buffer = from_host_allocator(call, y, bytes);
+  PyGILState_Release(gil);
+  return buffer;
+}
+
+// What the call leaves: the result's (buffer, rows, cols, code, p_var), or None where the
+// library asked for none; the buffer is the Host allocator's array or a Buffer of ours.
+PyObject* result_of(Call* call) {
+  if (!call->asked) Py_RETURN_NONE;
+  PyObject* buffer = call->given;
+  if (buffer) {
+    Py_INCREF(buffer);
+  } else if (call->own) {
+    Buffer* b = PyObject_New(Buffer, BufferType);
+    if (!b) return nullptr;
+    b->data = call->own;
+    b->size = call->own_size;
+    call->own = nullptr;
+    buffer = reinterpret_cast<PyObject*>(b);
+  } else {
+    Py_RETURN_NONE;
+  }
+  const py_var& y = call->request;
+  PyObject* p_var = y.p_var ? PyLong_FromVoidPtr(y.p_var) : (Py_INCREF(Py_None), Py_None);
+  if (!p_var) {
+    Py_DECREF(buffer);
+    return nullptr;
+  }
+  return Py_BuildValue("NiiiN", buffer, y.rows, y.cols, y.sci_type, p_var);
+}
+
+void end_call(Call* call) {
+  if (call->given) {
+    PyBuffer_Release(&call->view);
+    Py_CLEAR(call->given);
+  }
+  std::free(call->own);
+  call->own = nullptr;
+}
+
+bool refuse_nested(PyObject* name) {
+  if (!current) return false;
+  PyErr_Format(PyExc_RuntimeError,
+               "%U: called from the allocator or the error handler while the library is running a call; "
+               "it serves one call at a time",
+               name);
+  return true;
+}
+
+// An input record from (array, code): a matrix keeps its rows and columns, anything else is a
+// column. The array is C-contiguous; its memory is held in view until the call returns.
+bool input_record(PyObject* pair, py_var* record, Py_buffer* view) {
+  if (!PyTuple_CheckExact(pair) || PyTuple_GET_SIZE(pair) != 2) {
+    PyErr_SetString(PyExc_TypeError, "a record is given as (array, code)");
+    return false;
+  }
+  int code = PyLong_AsLong(PyTuple_GET_ITEM(pair, 1));
+  if (code == -1 && PyErr_Occurred()) return false;
+  if (PyObject_GetBuffer(PyTuple_GET_ITEM(pair, 0), view, PyBUF_C_CONTIGUOUS) < 0) return false;
+  Py_ssize_t rows, cols;
+  if (view->ndim == 2) {
+    rows = view->shape[0];
+    cols = view->shape[1];
+  } else {
+    rows = view->itemsize ? view->len / view->itemsize : 0;
+    cols = 1;
+  }
+  if (rows > INT32_MAX || cols > INT32_MAX) {
+    PyBuffer_Release(view);
+    PyErr_SetString(PyExc_ValueError, "a record counts rows and columns in 32 bits");
+    return false;
+  }
+  *record = py_var{rows && cols ? view->buf : nullptr, static_cast<std::int32_t>(rows),
+                   static_cast<std::int32_t>(cols), code, nullptr};
+  return true;
+}
+
+bool address_of(PyObject* v, void** p) {
+  if (v == Py_None) {
+    *p = nullptr;
+    return true;
+  }
+  *p = PyLong_AsVoidPtr(v);
+  return !(*p == nullptr && PyErr_Occurred());
+}
+
+bool int_of(PyObject* v, int* n) {
+  long value = PyLong_AsLong(v);
+  if (value == -1 && PyErr_Occurred()) return false;
+  if (value < INT32_MIN || value > INT32_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "a code is a 32-bit C int");
+    return false;
+  }
+  *n = static_cast<int>(value);
+  return true;
+}
+
+// Hands the call's outcome to out[0] too: a caller interrupted as this returns still learns it.
+PyObject* handed(PyObject* out, PyObject* outcome) {
+  if (outcome && PyList_CheckExact(out) && PyList_GET_SIZE(out) > 0) {
+    Py_INCREF(outcome);
+    PyList_SetItem(out, 0, outcome);
+  }
+  return outcome;
+}
+
+PyObject* finish(Call* call, PyObject* out, PyObject* outcome) {
+  if (call->raised_type) {
+    Py_XDECREF(outcome);
+    end_call(call);
+    PyErr_Restore(call->raised_type, call->raised_value, call->raised_traceback);
+    return nullptr;
+  }
+  if (outcome) outcome = handed(out, outcome);
+  end_call(call);
+  return outcome;
+}
+
+// call(name, kind, function, handle, a, b, allocator, out): one export called with records
+// built here from (array, code) pairs; the result as result_of gives it (the handle for
+// create, None for set, exec and destroy).
+PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 8) {
+    PyErr_SetString(PyExc_TypeError, "call takes 8 arguments");
+    return nullptr;
+  }
+  PyObject *name = args[0], *allocator = args[6], *out = args[7];
+  if (refuse_nested(name)) return nullptr;
+  long kind = PyLong_AsLong(args[1]);
+  if (kind == -1 && PyErr_Occurred()) return nullptr;
+  void *function, *handle;
+  if (!address_of(args[2], &function) || !address_of(args[3], &handle)) return nullptr;
+  if (!function || kind < 0 || kind >= KIND_COUNT) {
+    PyErr_SetString(PyExc_ValueError, "no such export");
+    return nullptr;
+  }
+
+  int code = 0;
+  py_var records[2];
+  Py_buffer views[2];
+  int held = 0;
+  bool ok = true;
+  switch (kind) {
+    case CREATE: ok = int_of(args[4], &code); break;
+    case GET: case EXEC: ok = int_of(args[4], &code); break;
+    case SET: ok = int_of(args[4], &code) && input_record(args[5], &records[0], &views[held]) && ++held; break;
+    case GEN: ok = input_record(args[4], &records[0], &views[held]) && ++held; break;
+    case PROC:
+      ok = input_record(args[4], &records[0], &views[held]) && ++held &&
+           input_record(args[5], &records[1], &views[held]) && ++held;
+      break;
+    default: break;
+  }
+  if (!ok) {
+    while (held) PyBuffer_Release(&views[--held]);
+    return nullptr;
+  }
+
+  Call c;
+  c.allocator = allocator == Py_None ? nullptr : allocator;
+  void* made = nullptr;
+  current = &c;
+  Py_BEGIN_ALLOW_THREADS
+  switch (kind) {
+    case CREATE: made = reinterpret_cast<create_fn>(function)(code); break;
+    case SET: reinterpret_cast<set_fn>(function)(handle, code, &records[0]); break;
+    case GET: case EXEC: reinterpret_cast<code_fn>(function)(handle, code); break;
+    case GEN: reinterpret_cast<gen_fn>(function)(handle, &records[0]); break;
+    case PROC: reinterpret_cast<proc_fn>(function)(handle, &records[0], &records[1]); break;
+    case DESTROY: reinterpret_cast<destroy_fn>(function)(handle); break;
+  }
+  Py_END_ALLOW_THREADS
+  current = nullptr;
+  while (held) PyBuffer_Release(&views[--held]);
+
+  PyObject* outcome;
+  switch (kind) {
+    case CREATE: outcome = made ? PyLong_FromVoidPtr(made) : (Py_INCREF(Py_None), Py_None); break;
+    case GET: case GEN: case PROC: outcome = result_of(&c); break;
+    default: Py_INCREF(Py_None); outcome = Py_None; break;
+  }
+  return finish(&c, out, outcome);
+}
+
+// call_ctypes(name, function, args, allocator, out): a ctypes function called with args as
+// ctypes converts them, inside a call of ours; gives (what it returned, the result as
+// result_of gives it).
+PyObject* call_ctypes(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 5 || !PyTuple_Check(args[2])) {
+    PyErr_SetString(PyExc_TypeError, "call_ctypes takes a name, a function, an argument tuple, an allocator and out");
+    return nullptr;
+  }
+  if (refuse_nested(args[0])) return nullptr;
+  Call c;
+  c.allocator = args[3] == Py_None ? nullptr : args[3];
+  current = &c;
+  PyObject* returned = PyObject_Call(args[1], args[2], nullptr);  // ctypes lets the GIL go meanwhile
+  current = nullptr;
+  if (!returned) {
+    keep_raised(&c);
+    return finish(&c, args[4], nullptr);
+  }
+  PyObject* result = result_of(&c);
+  PyObject* outcome = result ? PyTuple_Pack(2, returned, result) : nullptr;
+  Py_DECREF(returned);
+  Py_XDECREF(result);
+  return finish(&c, args[4], outcome);
+}
+
+PyObject* allocator_address(PyObject*, PyObject*) {
+  return PyLong_FromVoidPtr(reinterpret_cast<void*>(&allocate));
+}
+
+PyObject* running(PyObject*, PyObject*) { return PyBool_FromLong(current != nullptr); }
+
+PyMethodDef methods[] = {
+    {"call", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)), METH_FASTCALL,
+     "call(name, kind, function, handle, a, b, allocator, out): one export called with records built here"},
+    {"call_ctypes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_ctypes)), METH_FASTCALL,
+     "call_ctypes(name, function, args, allocator, out): a ctypes function called inside a call of ours"},
+    {"allocator_address", allocator_address, METH_NOARGS, "the address of the allocator to register"},
+    {"running", running, METH_NOARGS, "whether the library is running a call on this thread"},
+    {nullptr, nullptr, 0, nullptr}};
+
+PyModuleDef module = {PyModuleDef_HEAD_INIT, "_tandrel_calls", nullptr, -1, methods, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__tandrel_calls() {
+  BufferType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&buffer_spec));
+  if (!BufferType) return nullptr;
+  return PyModule_Create(&module);
+}

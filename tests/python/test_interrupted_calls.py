@@ -1,0 +1,176 @@
+"""A call interrupted while the library runs it: by Ctrl-C, by a signal whose handler calls the
+Host, by the recursion limit, or by an allocator of the caller's that raises. The library
+finishes the call, the exception reaches the caller once it has returned, and the Host goes on
+working. Each case runs in a child: the fault these guard against ended the process."""
+
+import textwrap
+
+import pytest
+from tandrel_host import SCI_BLOCK_FIR
+
+# A FIR long enough that a call on it lasts well past the signal's 50 ms: taps 1 and 0.5, then
+# zeros. After the stream 0, 1, ..., N-1 its next output for a 0 input is 0.5 * (N - 1).
+LONG_CALL = """
+import signal, threading, time, _thread, os
+N = 20000
+host = Host(LIB, allocator=ALLOCATOR_OF_TEST)
+long = host.create(SCI_BLOCK_FIR)
+taps = np.zeros(TAP_COUNT)
+taps[:2] = [1.0, 0.5]
+host.set(long, SCI_TAPS, taps)
+x = np.arange(N, dtype=float)
+ce = np.ones(N, bool)
+"""
+
+README_EXAMPLE = """
+def readme_example(host):
+    h = host.create(SCI_BLOCK_FIR)
+    host.set(h, SCI_TAPS, [0.25, 0.5, 0.25])
+    y = host.proc(h, [1, 1, 0, 1], [1.0, 0.0, 5.0, 0.0])
+    host.destroy(h)
+    return y.tolist()
+"""
+
+ALLOCATORS = {"own": "None",
+              "callers": "lambda y: np.zeros(y.rows * y.cols, np.int32 if family(y.sci_type) == VAR_INT else float)"}
+
+TRIGGERS = {
+    "SIGINT": "threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)).start()",
+    "interrupt_main": "threading.Timer(0.05, _thread.interrupt_main).start()",
+}
+
+
+def script(allocator, body, taps=100000):
+    return (LONG_CALL.replace("ALLOCATOR_OF_TEST", ALLOCATORS[allocator]).replace("TAP_COUNT", str(taps))
+            + README_EXAMPLE + textwrap.dedent(body))
+
+
+@pytest.mark.parametrize("allocator", ALLOCATORS)
+@pytest.mark.parametrize("trigger", TRIGGERS)
+def test_ctrl_c_during_a_call_raises_keyboard_interrupt_after_it_and_the_host_goes_on(child, need, trigger,
+                                                                                       allocator):
+    need(SCI_BLOCK_FIR)
+    c = child(script(allocator, f"""
+        {TRIGGERS[trigger]}
+        started = time.perf_counter()
+        try:
+            host.proc(long, ce, x)
+            print("NOT INTERRUPTED")
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt after", "the signal" if time.perf_counter() - started >= 0.05 else "too early")
+        print("NEXT", host.proc(long, [1], [0.0]).tolist())
+        print("README", readme_example(host))
+        """))
+    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
+    assert "KeyboardInterrupt after the signal" in c.stdout, c.stdout[-2000:]
+    assert "NEXT [%r]" % (0.5 * 19999) in c.stdout, "the interrupted call left the block as after it"
+    assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
+    assert "Exception ignored" not in c.stderr
+
+
+@pytest.mark.parametrize("allocator", ALLOCATORS)
+def test_a_signal_handler_that_calls_the_host_during_a_call_crashes_nothing(child, need, allocator):
+    # The handler polls another block. It runs once the library has returned, or, where the
+    # caller's allocator runs Python inside the call, there: its call is then refused, and that
+    # refusal is what the interrupted call raises.
+    need(SCI_BLOCK_FIR)
+    c = child(script(allocator, """
+        other = host.create(SCI_BLOCK_FIR)
+        host.set(other, SCI_TAPS, [3.0, 4.0])
+        polled = []
+        signal.signal(signal.SIGALRM, lambda *a: polled.append(host.get(other, SCI_TAPS).tolist()))
+        signal.setitimer(signal.ITIMER_REAL, 0.05)
+        try:
+            y = host.proc(long, ce, x)
+            print("RESULT", y[:3].tolist(), y[-1], polled)
+        except RuntimeError as e:
+            print("REFUSED", str(e).split(";")[0])
+        print("NEXT", host.proc(long, [1], [0.0]).tolist())
+        print("README", readme_example(host))
+        """))
+    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
+    outcome = [line for line in c.stdout.splitlines() if line.startswith(("RESULT", "REFUSED"))]
+    assert outcome in (
+        ["RESULT [0.0, 1.0, 2.5] %r [[3.0, 4.0]]" % (19999 + 0.5 * 19998)],
+        ["REFUSED scipy_get: called from the allocator or the error handler while the library is running a call"],
+    ), c.stdout
+    if allocator == "own":
+        assert outcome[0].startswith("RESULT"), "no Python runs inside the call: the handler runs after it"
+    assert "NEXT [%r]" % (0.5 * 19999) in c.stdout
+    assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
+
+
+@pytest.mark.parametrize("allocator", ALLOCATORS)
+def test_calls_at_every_depth_up_to_the_recursion_limit_give_a_result_or_recursion_error(child, need, allocator):
+    need(SCI_BLOCK_FIR)
+    c = child(script(allocator, """
+        import sys
+        h = host.create(SCI_BLOCK_FIR)
+        host.set(h, SCI_TAPS, [0.25, 0.5, 0.25])
+        outcomes = {}
+
+        def at_depth(d):
+            if d:
+                return at_depth(d - 1)
+            for call in (lambda: host.get(h, SCI_TAPS).tolist(), lambda: host.proc(h, [1], [0.0]).tolist(),
+                         lambda: host.get(h, SCI_TYPE)):
+                try:
+                    outcomes.setdefault(repr(call()), 0)
+                except RecursionError:
+                    outcomes.setdefault("RecursionError", 0)
+
+        sys.setrecursionlimit(200)
+        for depth in range(1, 200):
+            try:
+                at_depth(depth)
+            except RecursionError:
+                pass
+        sys.setrecursionlimit(1000)
+        print("OUTCOMES", sorted(outcomes))
+        print("README", readme_example(host))
+        """, taps=4))
+    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
+    outcomes = eval(c.stdout.split("OUTCOMES ", 1)[1].splitlines()[0])
+    assert set(outcomes) <= {"[0.25, 0.5, 0.25]", "[0.0]", "1", "RecursionError"}, outcomes
+    assert "[0.25, 0.5, 0.25]" in outcomes and "RecursionError" in outcomes
+    assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
+    assert "Exception ignored" not in c.stderr
+
+
+# An allocator of the caller's that raises: the call completes with a buffer of the module's own,
+# then its exception is raised; nothing reaches the handler.
+RAISING_ALLOCATORS = [
+    ("raises", "1 / 0", "ZeroDivisionError"),
+    ("calls_the_library", "host.get(h, SCI_TYPE)",
+     "RuntimeError: scipy_get: called from the allocator or the error handler while the library is running a call"),
+    ("raises_keyboard_interrupt", "(_ for _ in ()).throw(KeyboardInterrupt)", "KeyboardInterrupt"),
+]
+
+
+@pytest.mark.parametrize("name,body,raised", RAISING_ALLOCATORS, ids=[r[0] for r in RAISING_ALLOCATORS])
+def test_an_allocator_that_raises_has_its_exception_raised_after_the_call(child, need, name, body, raised):
+    need(SCI_BLOCK_FIR)
+    c = child(README_EXAMPLE + textwrap.dedent(f"""
+        failing = [True]
+
+        def allocator(y):
+            if failing[0]:
+                failing[0] = False
+                {body}
+            return np.zeros(y.rows * y.cols, np.float64)
+
+        host = Host(LIB, allocator=allocator)
+        h = host.create(SCI_BLOCK_FIR)
+        host.set(h, SCI_TAPS, [1.0, 0.5])
+        try:
+            host.proc(h, [1, 1], [2.0, 4.0])
+        except BaseException as e:
+            print("RAISED %s: %s" % (type(e).__name__, e))
+        print("NEXT", host.proc(h, [1], [0.0]).tolist())
+        print("README", readme_example(host))
+        """))
+    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
+    assert ("RAISED " + raised) in c.stdout
+    assert "NEXT [2.0]" in c.stdout, "the call that raised still ran: the block holds its last input"
+    assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
+    assert c.handler_calls == []
