@@ -107,11 +107,11 @@ def host_call_rows(build_dir, rng):
     many_ce, many_x = np.ones(1024, dtype=bool), rng.uniform(-1, 1, 1024)
     cases = [
         ("1 sample, arrays of the block's own dtype", lambda: host.proc(h, one_ce, one_x),
-         lambda: scipy.signal.lfilter(taps, [1.0], one_x, zi=zi), 0.4),
+         lambda: scipy.signal.lfilter(taps, [1.0], one_x, zi=zi), 0.30),
         ("1 sample, lists [1] and [1.0]", lambda: host.proc(h, [1], [1.0]),
-         lambda: scipy.signal.lfilter(taps, [1.0], one_x, zi=zi), 0.6),
+         lambda: scipy.signal.lfilter(taps, [1.0], one_x, zi=zi), 0.40),
         ("1024 samples, arrays", lambda: host.proc(h, many_ce, many_x),
-         lambda: scipy.signal.lfilter(taps, [1.0], many_x, zi=zi), 0.4),
+         lambda: scipy.signal.lfilter(taps, [1.0], many_x, zi=zi), 0.25),
     ]
     rows = []
     for name, ours, peer, goal in cases:
@@ -190,7 +190,7 @@ def main():
     print("| call | host.proc (us) | lfilter (us) | ratio | goal |")
     print("|---|---|---|---|---|")
     for name, mine, theirs, ratio, goal in calls:
-        print("| %s | %.2f | %.2f | %.2f | at most %.1f: %s |"
+        print("| %s | %.2f | %.2f | %.2f | at most %.2f: %s |"
               % (name, mine, theirs, ratio, goal, "met" if ratio <= goal else "MISSED"))
 
 

@@ -19,24 +19,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#include "hosts/python/scipy_api.h"
 
 namespace {
 
-// The library's value record, as scipy_api.h declares it.
-struct py_var {
-  void* data;
-  std::int32_t rows;
-  std::int32_t cols;
-  std::int32_t sci_type;
-  void* p_var;
-};
-
-typedef void* (*create_fn)(int);
-typedef void (*set_fn)(void*, int, const py_var*);
-typedef void (*code_fn)(void*, int);  // get and exec
-typedef void (*gen_fn)(void*, const py_var*);
-typedef void (*proc_fn)(void*, const py_var*, const py_var*);
-typedef void (*destroy_fn)(void*);
+// The export signatures, as the library declares them.
+using create_fn = decltype(&scipy_create);
+using set_fn = decltype(&scipy_set);
+using code_fn = decltype(&scipy_get);  // get and exec
+using gen_fn = decltype(&scipy_gen);
+using proc_fn = decltype(&scipy_proc);
+using destroy_fn = decltype(&scipy_destroy);
+static_assert(std::is_same_v<code_fn, decltype(&scipy_exec)>, "get and exec share a signature");
 
 // The kinds of call, one per export signature; the host module keeps the same table.
 enum Kind { CREATE, SET, GET, EXEC, GEN, PROC, DESTROY, KIND_COUNT };
@@ -146,6 +142,8 @@ void* allocate(py_var y) {
   PyGILState_Release(gil);
   return buffer;
 }
+
+static_assert(std::is_same_v<decltype(&allocate), scipy_allocator_fn>, "registered as the library's allocator");
 
 // What the call leaves: the result's (buffer, rows, cols, code, p_var), or None where the
 // library asked for none; the buffer is the Host allocator's array or a Buffer of ours.

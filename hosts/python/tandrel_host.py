@@ -1,10 +1,14 @@
 """The Python host of libtandrel_capi.so: ctypes + numpy, beside the library's exports.
 
-Put this directory on sys.path (or PYTHONPATH) and import it. It declares the record and the two
-callbacks, turns numpy values into records, and hands each result to the caller: the
-allocator's buffer for a call is held only until that call returns (or, after a raw call
-through host.lib, until take() or the next result on that thread), so a long stream keeps no
-memory of its own.
+Put this directory on sys.path (or PYTHONPATH) and import it. It declares the record and the
+error handler, turns numpy values into records, and hands each result to the caller: a result's
+buffer is held only until its call returns (or, after a raw call through host.lib, until take()
+or the next result on that thread), so a long stream keeps no memory of its own.
+
+The calls themselves go through _tandrel_calls, a helper built with the library: it serves the
+library's buffers without running Python, so a signal arriving during a call (Ctrl-C) is handled
+once the library has returned, and what an allocator of the caller's raises inside the call is
+raised from it afterwards. Nothing raised while the library runs a call reaches C.
 
 The library ends the process on every failure, so this module checks what it sends before any
 library call and raises instead of changing a value on the way. Its rules, each kept in one
@@ -1456,8 +1460,8 @@ class _Exports:
 class Host:
     """Loads the library, registers the callbacks and wraps the exports.
 
-    Every result goes to a buffer the allocator hands out. By default the host makes a zeroed
-    numpy array of the result's size. allocator, if given, is called once per result with the
+    Every result goes to a buffer the allocator hands out. By default the helper serves zeroed
+    memory of its own, which the result is a numpy array over. allocator, if given, is called once per result with the
     library's request, a PyVar: rows, cols and sci_type describe the result (rows * cols
     elements of the type's family), p_var is the library's own result value (opaque; data holds
     nothing yet and must not be read). It returns a writable, C-contiguous numpy array of
@@ -1469,9 +1473,11 @@ class Host:
     result (an np.matrix comes back as a 1-D array for a vector result).
 
     A refusal ends the process: the library reports its code 1 ("null pointer exception") to
-    the error handler and aborts. An array of the wrong size, dtype or layout, anything other
-    than an array, and an exception raised in the allocator are refused the same way, after
-    the reason is printed to stderr: the library is never given a buffer it could write past.
+    the error handler and aborts. An array of the wrong size, dtype or layout, and anything
+    other than an array, are refused the same way, after the reason is printed to stderr: the
+    library is never given a buffer it could write past. An exception raised in the allocator
+    (or by a signal's handler while it runs) ends nothing: the library gets memory of the
+    helper's, the call completes, and the exception is raised from it, its result dropped.
 
     create returns a Block, the block's handle. A Host accepts only the Blocks it created, and
     each until it is destroyed (through destroy or host.lib.scipy_destroy, given the block in
@@ -1484,10 +1490,13 @@ class Host:
     handle ctypes takes, converted once as ctypes converts it; scipy_create returns a Block of
     this Host and scipy_destroy ends the block at the address it was given.
 
-    init=False loads the library without registering this Host's callbacks (to test how the
-    library behaves without them): its results then go through the callbacks another Host on
-    the library registered, and with none registered the first result ends the process
-    (SIGABRT) with no report at all: the library has no error handler to give one to.
+    init=False loads the library without registering anything with it (to test how the library
+    behaves without an allocator and a handler): once another Host on the library has
+    registered, this Host's results and failures go through its own allocator and handler as
+    any Host's do; while none has, the first result ends the process (SIGABRT) with no report at
+    all: the library has no error handler to give one to.
+
+    A Host cannot be copied or pickled: it holds the library's callbacks and its book of blocks.
     """
 
     def __init__(self, path, allocator=None, handler=None, init=True):

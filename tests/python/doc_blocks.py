@@ -7,7 +7,7 @@ in order in one interpreter and share their names, as a reader pastes them one a
 run in a scratch directory where `build` is the build directory and `hosts` the repository's
 hosts, so the paths a reader types from the repository root hold.
 
-    /usr/bin/python3 tests/python/doc_blocks.py --build-dir build README.md docs/blocks.md
+    /usr/bin/python3 tests/python/doc_blocks.py --build-dir build README.md docs/blocks.md docs/python-host.md
 """
 
 import argparse

@@ -106,6 +106,14 @@ CLOCK_SHAPES = {
     "3-D": [(2, 3, 1), (2, 0, 1), (1, 0, 2), (0, 0, 2)],
     "huge": HUGE_EMPTY,
 }
+# sizes on both sides of each size the host module's reading branches on (16, 64 and 4096
+# elements), as vectors, single rows or columns and n x 2 matrices; drawn now and then, as they cost
+EDGE_SIZES = (15, 16, 17, 63, 64, 65, 4095, 4096, 4097)
+EDGE_SHAPES = ([(n,) for n in EDGE_SIZES]
+               + [(1, 15), (17, 1), (1, 63), (65, 1), (4095, 1), (1, 4097)]
+               + [(n, 2) for n in (7, 8, 9, 31, 32, 33, 2047, 2048, 2049)])
+# bool bytes that numpy reads as True and that no record may carry as they are
+ODD_BYTES = [2, 127, 128, 255]
 
 # ---- values whose own code lies, or is asked more than once
 
@@ -329,17 +337,103 @@ def _view(cls):
     return make
 
 
-def _masked(a, i):
-    a, text = _layout(a, i)
-    mask = np.zeros(a.shape, bool) if i % 2 else False
-    return np.ma.MaskedArray(a, mask=mask), "np.ma.MaskedArray(%s, mask=%s)" % (
-        text, "False" if mask is False else "np.zeros(A.shape, bool)")
+class SubMasked(np.ma.MaskedArray):
+    pass
 
 
-def _hole(a, i):
-    mask = np.zeros(a.shape, bool)
-    mask.flat[i % a.size] = True
-    return np.ma.MaskedArray(a, mask=mask), "np.ma.MaskedArray(A, mask=m), m.flat[%d] = True" % (i % a.size)
+class LyingMasked(np.ma.MaskedArray):
+    """Says it has no mask and offers an empty array: numpy reads its data, and its mask where
+    numpy's masked arrays keep it."""
+
+    mask = property(lambda self: np.ma.nomask)
+
+    def filled(self, *args, **kwargs):
+        return np.zeros(0)
+
+    def __array__(self, *args, **kwargs):
+        return np.zeros(0)
+
+
+def _frozen(a):
+    a = a.copy()
+    a.setflags(write=False)
+    return a
+
+
+# the same elements in other memory, for a masked array's data and its mask alike
+LAYOUTS = {
+    "A": lambda a: a,
+    "np.asfortranarray(A)": np.asfortranarray,
+    "np.ascontiguousarray(A.T).T": lambda a: np.ascontiguousarray(a.T).T,
+    "A at [::2] of zeros twice its size": lambda a: _stepped(a, 2),
+    "A at [::-2] of zeros twice its size": lambda a: _stepped(a, -2),
+    "A[::-1].copy()[::-1]": lambda a: _flipped(a),
+    "A, made read-only": _frozen,
+    "A unaligned": lambda a: _unaligned(a, 0)[0],
+    "np.broadcast_to(A[:1], A.shape)": lambda a: _broadcast(a, 0)[0],
+    "A.view(Sub)": lambda a: a.view(Sub),
+}
+MASK_LAYOUTS = dict(LAYOUTS, **{
+    "A with each True as byte 2": lambda m: (m.view(np.uint8) * np.uint8(2)).view(bool),
+    "A with each True as byte 255": lambda m: (m.view(np.uint8) * np.uint8(255)).view(bool),
+    # no element masked: np.ma.nomask; every element masked: mask=True
+    "a bool": None,
+})
+MASKED_CLASSES = [np.ma.MaskedArray, SubMasked, LyingMasked]
+PLACES = ("first", "middle", "last", "anywhere")
+_HOLE_PLANS = 2 * len(PLACES)  # one hole or two, at places of PLACES
+
+
+def place(where, n, i):
+    """The flat index of a place in a value of n elements (i picks "anywhere")."""
+    return {"first": 0, "middle": n // 2, "last": n - 1}.get(where, i % max(n, 1))
+
+
+def masked_index(data, mask, cls=0, plan=0):
+    """The i that makes a masked form put A in layout data, its mask in layout mask, as a masked
+    array of class MASKED_CLASSES[cls]; plan picks the masked places (masked_hole)."""
+    nd, nm = len(LAYOUTS), len(MASK_LAYOUTS)
+    return list(LAYOUTS).index(data) + nd * (list(MASK_LAYOUTS).index(mask) + nm * (cls + len(MASKED_CLASSES) * plan))
+
+
+def _masked_in_layouts(holes):
+    """A as a masked array, its data and its mask each in a layout of their own (i picks them,
+    the class and, where holes, the masked places: one or two of first, middle, last, anywhere)."""
+
+    def make(a, i):
+        nd, nm = len(LAYOUTS), len(MASK_LAYOUTS)
+        data_name = list(LAYOUTS)[i % nd]
+        mask_name = list(MASK_LAYOUTS)[(i // nd) % nm]
+        cls = MASKED_CLASSES[(i // (nd * nm)) % len(MASKED_CLASSES)]
+        plan = (i // (nd * nm * len(MASKED_CLASSES))) % _HOLE_PLANS
+        mask = np.zeros(a.shape, bool)
+        shown = "False"
+        if holes:
+            flat = sorted({place(PLACES[(plan + k) % len(PLACES)], a.size, i * 7919 + k) for k in range(1 + plan // 4)})
+            mask.reshape(-1)[flat] = True
+            shown = "m.flat[%s] = True" % flat
+        if MASK_LAYOUTS[mask_name] is None:
+            m, mask_text = bool(holes), "True" if holes else "np.ma.nomask"
+        else:
+            m, mask_text = MASK_LAYOUTS[mask_name](mask), mask_name.replace("A", "m", 1)
+        value = np.ma.MaskedArray(LAYOUTS[data_name](a), mask=m)
+        if cls is not np.ma.MaskedArray:
+            value = value.view(cls)
+        return value, "np.ma.MaskedArray(%s, mask=%s)%s, m = np.zeros(A.shape, bool)%s" % (
+            data_name, mask_text, "" if cls is np.ma.MaskedArray else ".view(%s)" % cls.__name__,
+            ", " + shown if holes else "")
+
+    return make
+
+
+def masked_places(value):
+    """Where numpy reads a masked array as masked (C order), as indices; none for another value."""
+    if not isinstance(value, np.ma.MaskedArray):
+        return set()
+    m = np.ma.getmaskarray(value)
+    if m.ndim == 0:
+        return {()} if m[()] else set()
+    return {tuple(int(j) for j in ix) for ix in np.argwhere(m)}
 
 
 def _matrix(a, i):
@@ -450,7 +544,7 @@ def _array_and_interface(a, i):
 
 
 def _small(shape):
-    return max(shape, default=0) < 1000  # a list of 2**31 empty lists would not do
+    return max(shape, default=0) <= max(EDGE_SIZES)  # a list of 2**31 empty lists would not do
 
 
 def _any(*args):
@@ -484,8 +578,8 @@ FORMS = {
     "sub": Form(_view(Sub)),
     "liar": Form(_view(Liar)),
     "matrix": Form(_matrix, on_shape=lambda s: len(s) <= 2),
-    "masked": Form(_masked),
-    "masked_hole": Form(_hole, on_shape=lambda s: _size(s) >= 1),
+    "masked": Form(_masked_in_layouts(False)),
+    "masked_hole": Form(_masked_in_layouts(True), on_shape=lambda s: _size(s) >= 1),
     "numpy_scalar": Form(lambda a, i: (a[()], "A[()]"), on_shape=lambda s: s == ()),
     "list": Form(lambda a, i: (a.tolist(), "A.tolist()"), as_given=True, **_LISTED),
     "tuple": Form(lambda a, i: (_tuples(a.tolist()), "A.tolist() as nested tuples"), as_given=True,
@@ -521,7 +615,7 @@ class Case:
     """A value, what numpy reads from it, and how it was made (a reproducer). The value
     is made afresh each time it is read, so a case can be sent more than once."""
 
-    def __init__(self, base, form, i, raw=None):
+    def __init__(self, base, form, i, raw=None, made=None):
         self.form = form
         f = FORMS[form]
         self._make = lambda: f.make(base.copy(), i)
@@ -535,15 +629,18 @@ class Case:
         else:
             # numpy's reading of the value; of a changing one, of a fresh one, asked once
             self.plain = np.array(np.asarray(self._make()[0] if f.first_ask else value))
-        self.masked = form == "masked_hole"
+        self.mask_places = masked_places(value)
+        self.masked = bool(self.mask_places)
         empty = len(base) == 0 if form == "rows" else base.size == 0
         self.kind_known = not (empty and form in _NO_KIND_WHEN_EMPTY)
-        if raw is not None:
-            made = "np.array(%r, np.uint8).view(bool).reshape(%r)" % (raw.tolist(), base.shape)
-        elif _small(base.shape):
-            made = "np.array(%r, dtype=%r).reshape(%r)" % (base.tolist(), base.dtype.str, base.shape)
-        else:
-            made = "np.zeros(%r, dtype=%r)" % (base.shape, base.dtype.str)
+        self.memo = {}  # what a test works out of the case once
+        if made is None:
+            if raw is not None:
+                made = "np.array(%r, np.uint8).view(bool).reshape(%r)" % (raw.tolist(), base.shape)
+            elif base.size <= 64 and _small(base.shape):
+                made = "np.array(%r, dtype=%r).reshape(%r)" % (base.tolist(), base.dtype.str, base.shape)
+            else:
+                made = "np.zeros(%r, dtype=%r)" % (base.shape, base.dtype.str)
         self.recipe = "[%s] %s with A = %s" % (form, how, made)
 
     @property
@@ -560,22 +657,74 @@ def base_array(dt, shape, values):
         return np.array(values, dt.newbyteorder("=")).astype(dt).reshape(shape)
 
 
+def valid_elements(dt, n, rng, zero_one=False):
+    """n small numbers that dt holds exactly and every record of its family takes (0 and 1 where
+    zero_one)."""
+    if dt.kind == "b" or zero_one:
+        return rng.integers(0, 2, n)
+    if dt.kind == "i":
+        return rng.integers(-60, 60, n)
+    if dt.kind == "u":
+        return rng.integers(0, 120, n)
+    if dt.kind == "f":
+        return rng.integers(-16, 16, n) / 4
+    return rng.integers(-16, 16, n) / 4 + 1j * rng.integers(-16, 16, n) / 4
+
+
+def edge_array(dt, shape, seed=0, planted=(), zero_one=False, raw=False):
+    """(A, its bytes or None): valid elements of dt from seed, with the (flat index, element)
+    pairs planted; where raw, a bool array of bytes 0 and 1 with the planted bytes."""
+    n = _size(shape)
+    values = valid_elements(dt, n, np.random.default_rng(seed), zero_one)
+    if raw:
+        data = values.astype(np.uint8)
+        for k, byte in planted:
+            data[k] = byte
+        return data.reshape(shape).view(bool), data
+    values = values.tolist()
+    for k, v in planted:
+        values[k] = v
+    return base_array(dt, shape, values), None
+
+
 @st.composite
-def cases(draw, shape_classes, elements=elements):
+def edge_cases(draw, form, shapes, elements, zero_one):
+    """A value of a size on either side of one the host module branches on: valid elements with
+    at most two drawn ones (first, middle, last or anywhere), which may be refused."""
+    f = FORMS[form]
+    shape = draw(st.sampled_from(shapes))
+    dt = draw(st.sampled_from([d for d in DTYPES if f.on_dtype(d)]))
+    n = _size(shape)
+    where = draw(st.lists(st.one_of(st.sampled_from([0, n // 2, n - 1]), st.integers(0, n - 1)), max_size=2))
+    raw = dt.kind == "b" and draw(st.booleans())
+    planted = [(k, draw(st.sampled_from(ODD_BYTES) if raw else elements(dt.newbyteorder("=")))) for k in where]
+    seed = draw(st.integers(0, 255))
+    base, data = edge_array(dt, shape, seed, planted, zero_one, raw)
+    made = "edge_array(np.dtype(%r), %r, seed=%d, planted=%r%s%s)" % (
+        dt.str, shape, seed, planted, ", zero_one=True" if zero_one else "", ", raw=True" if raw else "")
+    return Case(base, form, draw(st.integers(0, 4095)), data, made)
+
+
+@st.composite
+def cases(draw, shape_classes, elements=elements, edges=(), zero_one=False):
     """A layout first (each gets a fair share), then a class of shapes it applies to, a shape of
-    it, a dtype it applies to, and elements."""
+    it, a dtype it applies to, and elements; now and then a shape of edges instead, with valid
+    elements (0 and 1 where zero_one) but for a few drawn ones."""
     form = draw(st.sampled_from(sorted(FORMS)))
     f = FORMS[form]
+    at_edges = [s for s in edges if f.on_shape(s)]
+    if at_edges and draw(st.integers(0, 7)) == 7:
+        return draw(edge_cases(form, at_edges, elements, zero_one))
     names = [n for n, shapes in shape_classes.items() if any(map(f.on_shape, shapes))]
     shape = draw(st.sampled_from([s for s in shape_classes[draw(st.sampled_from(names))] if f.on_shape(s)]))
     dt = draw(st.sampled_from([d for d in DTYPES if f.on_dtype(d)]))
     n = _size(shape)
     if dt.kind == "b" and draw(st.booleans()):
         # numpy reads every non-zero byte of a bool array as True
-        raw = np.array(draw(st.lists(st.sampled_from([0, 1, 2, 127, 128, 255]), min_size=n, max_size=n)), np.uint8)
-        return Case(raw.reshape(shape).view(bool), form, draw(st.integers(0, 15)), raw)
+        raw = np.array(draw(st.lists(st.sampled_from([0, 1] + ODD_BYTES), min_size=n, max_size=n)), np.uint8)
+        return Case(raw.reshape(shape).view(bool), form, draw(st.integers(0, 4095)), raw)
     base = base_array(dt, shape, draw(st.lists(elements(dt.newbyteorder("=")), min_size=n, max_size=n)))
-    return Case(base, form, draw(st.integers(0, 15)))
+    return Case(base, form, draw(st.integers(0, 4095)))
 
 
 # ---- every layout for every class of shapes and every family of dtypes, as fixed cases
@@ -591,17 +740,7 @@ def table_elements(dt, shape, rng, zero_one):
     """Small valid elements of dt, that no misread layout of their array holds as they are."""
     n = _size(shape)
     for _ in range(20):
-        if dt.kind == "b" or zero_one:
-            v = rng.integers(0, 2, n)
-        elif dt.kind == "i":
-            v = rng.integers(-60, 60, n)
-        elif dt.kind == "u":
-            v = rng.integers(0, 120, n)
-        elif dt.kind == "f":
-            v = rng.integers(-16, 16, n) / 4
-        else:
-            v = rng.integers(-16, 16, n) / 4 + 1j * rng.integers(-16, 16, n) / 4
-        a = np.array(v).reshape(shape)
+        a = np.array(valid_elements(dt, n, rng, zero_one)).reshape(shape)
         if a.size < 2 or not any(np.array_equal(a, m) for m in _misread(a)):
             break
     return a.ravel().tolist()
@@ -626,6 +765,7 @@ def layout_table(form, shape_classes, dtype_groups, zero_one=lambda shape, dt: F
             values = table_elements(dt, shape, rng, zero_one(shape, dt))
             if dt.kind == "b" and k % 2 and _size(shape):
                 raw = np.array(values, np.uint8) * rng.choice(np.array([1, 2, 255], np.uint8), len(values))
-                yield Case(raw.reshape(shape).view(bool), form, k, raw)
+                yield Case(raw.reshape(shape).view(bool), form, 37 * k, raw)
             else:
-                yield Case(base_array(dt, shape, values), form, k)
+                # 37 * k: k's layouts, and a masked form's data and mask layouts, vary together
+                yield Case(base_array(dt, shape, values), form, 37 * k)

@@ -1,6 +1,8 @@
-"""The Python examples of the README and the block reference run and print what they show; the
-README's refusal table holds for each of its examples; and each of the host module's rules in the
-README is checked by a test, those below checking the cases no other test reaches."""
+"""The Python examples of the README, the block reference and the host module's page run and print
+what they show; their links lead somewhere; the README's Python section stays a quick start that
+points to the page; the page's refusal table holds for each of its examples; and each of the host
+module's rules on the page is checked by a test, those below checking the cases no other test
+reaches."""
 
 import ast
 import collections.abc
@@ -32,8 +34,19 @@ from tandrel_host import (
     record,
 )
 
-DOCUMENTS = ["README.md", os.path.join("docs", "blocks.md")]
+DOCUMENTS = ["README.md", os.path.join("docs", "blocks.md"), os.path.join("docs", "python-host.md")]
 README = os.path.join(REPO, "README.md")
+HOST_PAGE = os.path.join(REPO, "docs", "python-host.md")
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def section(text, heading):
+    """The text under a "## " heading, up to the next one."""
+    return text.split("\n## %s\n" % heading, 1)[1].split("\n## ", 1)[0]
 
 
 @pytest.mark.parametrize("document", DOCUMENTS)
@@ -58,27 +71,57 @@ def test_a_block_printing_other_than_shown_is_caught(tmp_path, build_dir):
 
 
 def test_readme_links_reach_a_section_of_the_reference():
-    with open(os.path.join(REPO, "docs", "blocks.md"), encoding="utf-8") as f:
-        headings = re.findall(r"^## (\S+) \(type (\d+)\)$", f.read(), re.M)
-    anchors = {f"{name}-type-{code}" for name, code in headings}
-    with open(README, encoding="utf-8") as f:
-        links = re.findall(r"\]\(docs/blocks\.md#([^)]+)\)", f.read())
+    headings = re.findall(r"^## (\S+) \(type (\d+)\)$", read(os.path.join(REPO, "docs", "blocks.md")), re.M)
+    sections = {f"{name}-type-{code}" for name, code in headings}
+    links = re.findall(r"\]\(docs/blocks\.md#([^)]+)\)", read(README))
     assert len(set(links)) == 41, "the block table links every type"
-    assert sorted(set(links) - anchors) == []
+    assert sorted(set(links) - sections) == []
 
 
-# ---- the host module's section of the README
+def without_fences(text):
+    return re.sub(r"^```.*?^```", "", text, flags=re.M | re.S)
 
 
-def python_section():
-    with open(README, encoding="utf-8") as f:
-        text = f.read()
-    return text.split("\n## Driving a block from Python\n", 1)[1].split("\n## ", 1)[0]
+def anchors(text):
+    """The anchors a Markdown renderer gives the headings of text: lower case, punctuation dropped,
+    spaces as hyphens, a repeated one numbered."""
+    seen, found = collections.Counter(), set()
+    for heading in re.findall(r"^#+ (.+?)\s*$", without_fences(text), re.M):
+        slug = re.sub(r"[^\w\- ]", "", heading.lower()).replace(" ", "-")
+        found.add(f"{slug}-{seen[slug]}" if seen[slug] else slug)
+        seen[slug] += 1
+    return found
+
+
+@pytest.mark.parametrize("document", DOCUMENTS)
+def test_each_local_link_reaches_a_file_and_its_heading(document):
+    path = os.path.join(REPO, document)
+    prose = re.sub(r"`[^`\n]*`", "", without_fences(read(path)))  # code holds no links
+    broken = []
+    for target in re.findall(r"\]\(([^)\s]+)\)", prose):
+        if re.match(r"\w+:", target):
+            continue  # a URL: not this repository's to check
+        file, _, anchor = target.partition("#")
+        linked = os.path.normpath(os.path.join(os.path.dirname(path), file)) if file else path
+        if not os.path.isfile(linked) or (anchor and anchor not in anchors(read(linked))):
+            broken.append(target)
+    assert broken == []
+
+
+def test_the_readme_python_section_is_a_quick_start_that_links_the_page():
+    # counted as wc -w counts: from the heading to the next one, table markup included
+    text = "## Driving a block from Python\n" + section(read(README), "Driving a block from Python")
+    assert len(text.split()) <= 1000
+    assert "](docs/python-host.md)" in text
+    assert "](../README.md#driving-a-block-from-python)" in read(HOST_PAGE), "the page links back"
+
+
+# ---- the host module's page
 
 
 def refusals():
     """(what, exception, example) for each example of the refusal table."""
-    lines = python_section().split("\n")
+    lines = read(HOST_PAGE).split("\n")
     start = lines.index("| what | exception | example |") + 2
     rows = []
     for line in lines[start:]:
@@ -130,7 +173,7 @@ def test_each_refusal_in_the_readme_table_raises_before_the_library_and_names_th
     host.destroy(f)
 
 
-# Each rule of the section and the tests that check it (here or in the files beside this one).
+# Each rule on the page and the tests that check it (here or in the files beside this one).
 RULES = {
     "A value is read as numpy holds it": [
         "test_accepted_value_is_sent_unchanged", "test_bool_bytes_other_than_0_1_are_true_as_numpy_reads_them",
@@ -154,9 +197,9 @@ RULES = {
 }
 
 
-def test_each_rule_of_the_readme_is_checked_by_a_test_that_exists():
+def test_each_rule_of_the_page_is_checked_by_a_test_that_exists():
     # a rule added without a test, or a test renamed away from its rule, leaves a promise unchecked
-    rules = re.findall(r"^- \*\*(.+?)\*\*", python_section(), re.M)
+    rules = re.findall(r"^- \*\*(.+?)\*\*", section(read(HOST_PAGE), "The module's rules"), re.M)
     assert sorted(rules) == sorted(RULES)
     defined = set()
     for path in glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_*.py")):
@@ -211,19 +254,22 @@ def sent_code(host, f, n):
     return record([1.0], code=n)[0].sci_type
 
 
+# The Host's methods reach the library through host.lib.run(export, block, a, b): a is the code.
+
+
 def sent_block_type(host, f, n):
     host.create(n)
-    return host.lib.calls[-1][1][0]
+    return host.lib.calls[-1][1][2]
 
 
 def sent_param(host, f, n):
     host.set(f, n, [1.0])
-    return host.lib.calls[-1][1][1]
+    return host.lib.calls[-1][1][2]
 
 
 def sent_command(host, f, n):
     host.exec(f, n)
-    return host.lib.calls[-1][1][1]
+    return host.lib.calls[-1][1][2]
 
 
 # Where a number is met: the number a liar holds there, and what is sent for an integer, a real

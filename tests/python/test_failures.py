@@ -286,6 +286,18 @@ def test_allocator_returning_null_ends_the_process(child, need):
     )
 
 
+def test_a_call_made_past_the_module_gets_no_buffer_and_ends_as_a_refused_one(child, need):
+    # the registered allocator serves the calls the module makes, and no other
+    need(SCI_BLOCK_FIR)
+    assert_ends(
+        child,
+        "host = Host(LIB)\nh = host.create(SCI_BLOCK_FIR)\nraw = ctypes.CDLL(LIB)\n"
+        "raw.scipy_get.argtypes = [ctypes.c_void_p, ctypes.c_int]\nmark()\nraw.scipy_get(h.address, SCI_TYPE)",
+        "",
+        ("[scipy_alloc_callback] :: null pointer exception ::", 0, 1),
+    )
+
+
 def test_result_without_allocator_ends_even_though_the_block_call_succeeded(child, need):
     need(SCI_BLOCK_FIR)
     c = assert_ends(

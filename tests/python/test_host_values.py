@@ -1,15 +1,20 @@
 """The host module reads a value as numpy holds it, once, whatever its dtype, byte order, layout,
-class or Python form: each value is either refused (TypeError or ValueError, for a reason the
-README gives, predicted here from the value's elements, with a short message naming the argument)
-or answered exactly as the block answers the same elements sent as a fresh C-ordered array of
-the record's own type. Values are generated (a layout first, then a shape and a dtype it applies
-to), and every layout is also sent in every class of shapes and every family of dtypes as a
-fixed case.
+class, Python form or size: each value is either refused (TypeError or ValueError, for a reason the
+README gives, predicted here from the value's elements, with a short message naming the argument
+and, where elements decide it, the index of one of them) or answered as the README and the block
+reference say the block answers those elements: a Python number, a 1-D or a 2-D array of the
+family's dtype and the block's shape, worked out here. Values are generated (a layout first, then
+a shape and a dtype it applies to; now and then a size on either side of those the module
+branches on), and every layout is also sent in every class of shapes and every family of dtypes
+as a fixed case.
 
 Every library failure ends the process, so each value goes only where its record is read, and the
 error handler prints the value being tried before the abort."""
 
 import contextlib
+import ctypes
+import decimal
+import fractions
 import itertools
 import re
 import sys
@@ -18,6 +23,7 @@ import numpy as np
 import pytest
 from host_value_forms import (
     CLOCK_SHAPES,
+    EDGE_SHAPES,
     FAMILIES,
     FORMS,
     HUGE_INT,
@@ -28,8 +34,10 @@ from host_value_forms import (
     Tally,
     cases,
     clock_elements,
+    edge_array,
     layout_table,
     lying_scalar_type,
+    masked_index,
 )
 from hypothesis import HealthCheck, currently_in_test_context, event, example, given, settings
 from hypothesis import strategies as st
@@ -53,6 +61,7 @@ from tandrel_host import (
     SCI_OUTPUT,
     SCI_PARAM_N,
     SCI_PEEK_VEC,
+    SCI_RESET,
     SCI_SIZE,
     SCI_SYMBOL_SIZE,
     SCI_TAPS,
@@ -146,10 +155,13 @@ def record_of(case, code):
 
 class Expected:
     """must: the exception types of the refusals the README gives for a value (one of them is
-    raised); may: types the README leaves open (the value is refused with one or answered)."""
+    raised); may: types the README leaves open (the value is refused with one or answered).
+    places: for each type, where the elements that decide it are (C order of numpy's reading);
+    unplaced: the types a refusal may also raise for the value as a whole, naming no element."""
 
-    def __init__(self, must=(), may=()):
+    def __init__(self, must=(), may=(), places=None, unplaced=()):
         self.must, self.may = set(must), set(may)
+        self.places, self.unplaced = places or {}, set(unplaced)
 
     def __bool__(self):
         return bool(self.must)
@@ -158,37 +170,62 @@ class Expected:
         return " or ".join(sorted(t.__name__ for t in self.must | self.may)) or "an answer"
 
 
+def _element_places(case, fam, judge):
+    """Exception type -> where numpy's reading of the value holds an element that judge(v, fam)
+    refuses with it, and where it is masked; worked out once per case."""
+    key = (judge, fam)
+    if key not in case.memo:
+        places = {ValueError: set(case.mask_places), TypeError: set()}
+        plain = case.plain
+        if plain.dtype.kind != "O" and plain.size > 64:
+            # a large value holds few distinct numbers: each is judged once
+            distinct, where = np.unique(plain.reshape(-1), return_inverse=True)
+            verdicts = [judge(v, fam) for v in distinct.tolist()]
+            for t in places:
+                refused = np.array([t in verdict for verdict in verdicts], bool)[where].reshape(plain.shape)
+                places[t].update(map(tuple, np.argwhere(refused).tolist()))
+        else:
+            for i, v in zip(np.ndindex(plain.shape), plain.ravel().tolist()):
+                for t in judge(v, fam):
+                    places[t].add(i)
+        case.memo[key] = places
+    return case.memo[key]
+
+
 def refusals(case, code):
     plain = case.plain
     fam, cls = record_of(case, code)
-    errors = set()
-    if plain.ndim > 2 or case.masked or max(plain.shape, default=0) > I32[1]:
-        errors.add(ValueError)
+    whole = set()  # refusals of the value as a whole
+    if plain.ndim > 2 or max(plain.shape, default=0) > I32[1]:
+        whole.add(ValueError)
     if code is not None and cls == SCALAR and plain.size != 1:
-        errors.add(ValueError)
+        whole.add(ValueError)
     if code is not None and cls == VECTOR and plain.ndim == 2 and min(plain.shape) > 1:
-        errors.add(ValueError)
-    for v in plain.ravel().tolist():
-        errors |= element_refusals(v, fam)
+        whole.add(ValueError)
+    places = _element_places(case, fam, element_refusals)
+    errors = whole | {t for t, at in places.items() if at}
     # an empty complex array holds no complex value, but it is one
-    empty_complex = plain.dtype.kind == "c" and fam != COMPLEX
-    return Expected(errors, {TypeError} if empty_complex else ())
+    may = {TypeError} if plain.dtype.kind == "c" and fam != COMPLEX else set()
+    return Expected(errors, may, places, whole | (may if plain.size == 0 else set()))
+
+
+def clock_element_refusals(v, fam=None):
+    if isinstance(v, (np.longdouble, np.clongdouble)) and not _exact_in_double(v):
+        return {ValueError}
+    if isinstance(v, (complex, np.complexfloating)):
+        return {TypeError}
+    return set() if v == 0 or v == 1 else {ValueError}
 
 
 def clock_refusals(case):
     plain = case.plain
-    errors = {ValueError} if plain.ndim > 2 or case.masked or max(plain.shape, default=0) > I32[1] else set()
-    for v in plain.ravel().tolist():
-        if isinstance(v, (np.longdouble, np.clongdouble)) and not _exact_in_double(v):
-            errors.add(ValueError)
-        elif isinstance(v, (complex, np.complexfloating)):
-            errors.add(TypeError)
-        elif not (v == 0 or v == 1):
-            errors.add(ValueError)
+    whole = {ValueError} if plain.ndim > 2 or max(plain.shape, default=0) > I32[1] else set()
+    places = _element_places(case, None, clock_element_refusals)
+    errors = whole | {t for t, at in places.items() if at}
     may = {TypeError} if plain.dtype.kind == "c" else set()
     if plain.ndim == 0:
         may |= {TypeError, ValueError}  # the README takes a sequence: a lone number may be refused
-    return Expected(errors, may)
+    return Expected(errors, may, places, whole | (may if plain.size == 0 else set()))
 
 
 # ---- where values go: blocks whose answers show every element and its place
@@ -204,6 +241,15 @@ def fresh(host, block_type):
         host.destroy(h)
 
 
+def _matrix_result(m):
+    """A matrix result as the README gives it: one of no rows is 0 x 0."""
+    return m if m.shape[0] else np.zeros((0, 0), m.dtype)
+
+
+# Each destination's expect(ref, shape) is its answer as the README gives it, worked out here from
+# ref, the value's elements as a fresh array of the record's own type (reference()).
+
+
 def _circbuff(block_type):
     def run(host, x, code, shape):
         n = int(np.prod(shape))
@@ -211,6 +257,7 @@ def _circbuff(block_type):
             host.set(h, SCI_SIZE, max(n, 1))
             return host.proc(h, np.ones((n, 2), bool), x, code=code)  # each sample written, then read
 
+    run.expect = lambda ref, shape: ref.reshape(-1)  # the samples back, in order
     return run
 
 
@@ -219,6 +266,11 @@ def _int2bin(host, x, code, shape):
     with fresh(host, SCI_BLOCK_INT2BIN) as h:
         host.set(h, SCI_SYMBOL_SIZE, 32)  # every bit of every integer
         return host.proc(h, np.ones(n, bool), x, code=code)
+
+
+# each integer's 32 bits, most significant first, of its two's complement
+_int2bin.expect = lambda ref, shape: _matrix_result(
+    ((ref.reshape(-1).astype(np.int64)[:, None] >> np.arange(31, -1, -1)) & 1).astype(bool))
 
 
 def _as_matrix(shape):
@@ -233,9 +285,21 @@ def _cofdm_sel(host, x, code, shape):
         return host.proc(h, np.ones(r, bool), x, code=code)
 
 
+_cofdm_sel.expect = lambda ref, shape: _matrix_result(ref.reshape(_as_matrix(shape)))
+
+
 def _mix(host, x, code, shape):
     with fresh(host, SCI_BLOCK_MIX) as h:
         return host.proc(h, np.ones(shape[0], bool), x, code=code)
+
+
+def _mix_expect(ref, shape):
+    m = ref.reshape(_as_matrix(shape))
+    with np.errstate(all="ignore"):  # inf times 0 is NaN, as the block's arithmetic gives it
+        return m[:, 0] * m[:, 1]
+
+
+_mix.expect = _mix_expect
 
 
 def _binbuff(host, x, code, shape):
@@ -246,12 +310,22 @@ def _binbuff(host, x, code, shape):
         return host.proc(h, np.ones((r, 2), bool), x, code=code)
 
 
+_binbuff.expect = lambda ref, shape: _matrix_result(ref.reshape(_as_matrix(shape)))
+
+
 def _bin2int(host, x, code, shape):
     r, c = _as_matrix(shape)
     with fresh(host, SCI_BLOCK_BIN2INT) as h:
         host.set(h, SCI_SYMBOL_SIZE, c)
         return host.proc(h, np.ones(r, bool), x, code=code)
 
+
+def _bin2int_expect(ref, shape):
+    r, c = _as_matrix(shape)  # column 0 the most significant bit
+    return (ref.reshape(r, c).astype(np.int64) << np.arange(c - 1, -1, -1)).sum(axis=1, dtype=np.int64).astype(np.int32)
+
+
+_bin2int.expect = _bin2int_expect
 
 X_VECTOR = {REAL: _circbuff(SCI_BLOCK_CIRCBUFF), COMPLEX: _circbuff(SCI_BLOCK_CIRCBUFF_X), INT: _int2bin}
 
@@ -285,7 +359,15 @@ def x_destination(case, code):
     return None
 
 
-def _set_get(block_type, param, setup=()):
+def _stored_vector(ref, shape):
+    return ref.reshape(-1)
+
+
+def _stored_scalar(ref, shape):
+    return ref.reshape(-1)[0].item()  # a Python number of the family's type, a bool for a boolean
+
+
+def _set_get(block_type, param, setup=(), expect=_stored_vector):
     def run(host, value, code, shape):
         with fresh(host, block_type) as h:
             for p, v in setup:
@@ -293,14 +375,15 @@ def _set_get(block_type, param, setup=()):
             host.set(h, param, value, code=code)
             return host.get(h, param)
 
+    run.expect = expect  # get gives back what set stored
     return run
 
 
 PARAM_SCALAR = {
-    REAL: _set_get(SCI_BLOCK_AMP, SCI_GAIN),
-    COMPLEX: _set_get(SCI_BLOCK_AMP_X, SCI_GAIN),
-    INT: _set_get(SCI_BLOCK_BIN2INT, SCI_OUTPUT),
-    BOOL: _set_get(SCI_BLOCK_BIN2INT, SCI_MSB_FLAG),
+    REAL: _set_get(SCI_BLOCK_AMP, SCI_GAIN, expect=_stored_scalar),
+    COMPLEX: _set_get(SCI_BLOCK_AMP_X, SCI_GAIN, expect=_stored_scalar),
+    INT: _set_get(SCI_BLOCK_BIN2INT, SCI_OUTPUT, expect=_stored_scalar),
+    BOOL: _set_get(SCI_BLOCK_BIN2INT, SCI_MSB_FLAG, expect=_stored_scalar),
 }
 _capacity = ((SCI_SIZE, lambda shape: max(int(np.prod(shape)), 1)),)
 PARAM_VECTOR = {
@@ -325,16 +408,33 @@ def param_destination(case, code):
     return None
 
 
+# a clock destination's expect(ce) is its answer to the clocks ce (a bool array) as the README gives it
+
+
 def _counter(host, ce, shape):
     with fresh(host, SCI_BLOCK_COUNTER) as h:
         host.set(h, SCI_PARAM_N, 1)  # 1 on every enabled clock, 0 elsewhere
         return host.gen(h, ce)
 
 
+_counter.expect = lambda ce: ce.reshape(-1).copy()
+
+
 def _fir(host, ce, shape):
     with fresh(host, SCI_BLOCK_FIR) as h:
         host.set(h, SCI_TAPS, [1.0])
         return host.proc(h, ce, np.arange(1.0, np.prod(shape) + 1))  # a held sample tells the clock apart
+
+
+def _fir_expect(ce):
+    out, held = [], 0.0  # taps [1.0] echo the sample on an enabled clock; a new block holds 0
+    for k, enabled in enumerate(ce.reshape(-1).tolist(), 1):
+        held = float(k) if enabled else held
+        out.append(held)
+    return np.array(out, np.float64)
+
+
+_fir.expect = _fir_expect
 
 
 def _circbuff_clocks(host, ce, shape):
@@ -344,6 +444,20 @@ def _circbuff_clocks(host, ce, shape):
         host.set(h, SCI_VEC, np.arange(100.0, 100.0 + n))  # no read finds the buffer empty
         out = host.proc(h, ce, np.arange(1.0, n + 1))
         return out, host.get(h, SCI_PEEK_VEC)  # the reads, then the writes that stayed
+
+
+def _circbuff_clocks_expect(ce):
+    stored, held, out = [100.0 + k for k in range(ce.shape[0])], 0.0, []
+    for k, (write, read) in enumerate(ce.tolist(), 1):
+        if write:  # the write comes first, and a capacity of 2n drops nothing
+            stored.append(float(k))
+        if read:
+            held = stored.pop(0)
+        out.append(held)
+    return np.array(out, np.float64), np.array(stored, np.float64)
+
+
+_circbuff_clocks.expect = _circbuff_clocks_expect
 
 
 # ---- running a case
@@ -388,13 +502,13 @@ def bits(result):
 
 
 def reference(case, fam, cls):
-    """The same elements as a fresh C-ordered array of the record's own type, and its code."""
+    """The same elements as a fresh C-ordered array of the record's own type, shaped as the record."""
     arr = np.array(case.plain.tolist(), FAMILY_DTYPE[fam]).reshape(case.plain.shape)
     if cls == SCALAR:
-        return arr.reshape(1), fam + SCALAR
+        return arr.reshape(1)
     if cls == VECTOR:
-        return arr.reshape(-1), fam + VECTOR
-    return (arr.reshape(1, 1) if arr.ndim == 0 else arr), fam + MATRIX
+        return arr.reshape(-1)
+    return arr.reshape(1, 1) if arr.ndim == 0 else arr
 
 
 def _event(text):
@@ -402,13 +516,10 @@ def _event(text):
         event(text)
 
 
-def _complex_places(plain):
-    """Where numpy's reading of a value holds a complex number."""
-    if plain.dtype.kind == "c":
-        return set(np.ndindex(plain.shape))
-    if plain.dtype.kind == "O":
-        return {i for i, v in np.ndenumerate(plain) if isinstance(v, (complex, np.complexfloating))}
-    return set()
+def _size_event(case):
+    n = case.plain.size
+    _event("size %s" % ("0" if n == 0 else "1 to 16" if n <= 16 else "17 to 64" if n <= 64
+                        else "65 to 4096" if n <= 4096 else "over 4096"))
 
 
 def _named_places(text, shape):
@@ -429,15 +540,19 @@ def refused_as_expected(what, e, expected, name, plain=None):
         what, type(e).__name__, shown, expected)
     assert re.search(r"\b%s\b" % name, text), "%s: the message does not name %s: %s" % (what, name, shown)
     assert len(text) < MESSAGE_BOUND, "%s: a message of %d characters: %s" % (what, len(text), shown)
-    if type(e) is TypeError and plain is not None and plain.ndim in (1, 2):
-        # a complex element is named by its index, as any other refused element is
-        places = _complex_places(plain)
-        assert not places or _named_places(text, plain.shape) & places, (
-            "%s: the message names no complex element by its index: %s" % (what, shown))
+    if plain is not None and plain.ndim in (1, 2):
+        # a refused element is named by its index, in C order of numpy's reading of the value
+        deciding = expected.places.get(type(e), set())
+        named = _named_places(text, plain.shape)
+        if named or deciding and type(e) not in expected.unplaced:
+            some = ", ".join(map(str, sorted(deciding)[:6])) + (", ..." if len(deciding) > 6 else "")
+            assert named & deciding, "%s: names %s; expected one of the elements refused with %s (%s): %s" % (
+                what, sorted(named) or "no element", type(e).__name__, some, shown)
 
 
 def holds_promise(rig, case, code, dest, name, expected):
     what = "%s=%r, code=%r" % (name, case, code)
+    _size_event(case)
     try:
         got = rig.call(what, dest, case.value, code, case.plain.shape)
     except (TypeError, ValueError) as e:
@@ -445,11 +560,10 @@ def holds_promise(rig, case, code, dest, name, expected):
         return refused_as_expected(what, e, expected, name, case.plain)
     _event("answered")
     assert not expected, "%s was accepted; expected %r" % (what, expected)
-    fam, cls = record_of(case, code)
-    ref, ref_code = reference(case, fam, cls)
-    want = rig.call("the reference %r with code %r for %s" % (ref, ref_code, what), dest, ref,
-                    ref_code if code is not None or case.plain.ndim == 0 else None, case.plain.shape)
-    assert bits(got) == bits(want), "%s: answered %r, the same elements as %r: %r" % (what, got, ref, want)
+    ref = reference(case, *record_of(case, code))
+    want = dest.expect(ref, case.plain.shape)
+    assert bits(got) == bits(want), "%s: answered %r; the README's answer to the elements %r is %r" % (
+        what, got, ref, want)
 
 
 def clock_holds_promise(rig, case, one_column):
@@ -457,6 +571,7 @@ def clock_holds_promise(rig, case, one_column):
     # n x 2 goes to a two-column block; a vector, 1 x n and n x 1 to a one-column one
     dest = _circbuff_clocks if len(shape) == 2 and shape[1] == 2 and shape[0] != 1 else one_column
     what = "ce=%r" % case
+    _size_event(case)
     expected = clock_refusals(case)
     if not expected and len(shape) == 2 and 0 in shape and shape != (0, 2):
         _event("no block reads it")  # blocks refuse an empty matrix as a one-column clock enable
@@ -469,8 +584,9 @@ def clock_holds_promise(rig, case, one_column):
     _event("answered")
     assert not expected, "%s was accepted; expected %r" % (what, expected)
     ref = np.array(case.plain.tolist(), bool).reshape(shape or (1,))  # a lone clock as the vector of it
-    want = rig.call("the reference %r for %s" % (ref, what), dest, ref, shape)
-    assert bits(got) == bits(want), "%s: answered %r, the same clocks as %r: %r" % (what, got, ref, want)
+    want = dest.expect(ref)
+    assert bits(got) == bits(want), "%s to %s: answered %r; the README's answer to the clocks %r is %r" % (
+        what, dest.__name__, got, ref, want)
 
 
 # ---- the properties: generated values
@@ -478,7 +594,7 @@ def clock_holds_promise(rig, case, one_column):
 
 @st.composite
 def x_cases(draw):
-    case = draw(cases(VALUE_SHAPES))
+    case = draw(cases(VALUE_SHAPES, edges=EDGE_SHAPES))
     options = [c for c in [None] + CODES if record_of(case, c)[1] != SCALAR and x_destination(case, c) is not None]
     if None in options and draw(st.booleans()):
         return case, None
@@ -487,7 +603,7 @@ def x_cases(draw):
 
 @st.composite
 def param_cases(draw):
-    case = draw(cases(VALUE_SHAPES))
+    case = draw(cases(VALUE_SHAPES, edges=EDGE_SHAPES))
     options = [c for c in [None] + CODES
                if (c is None or record_of(case, c)[1] != MATRIX) and param_destination(case, c) is not None]
     if None in options and draw(st.booleans()):
@@ -501,6 +617,24 @@ _BITS = np.array([[1, 0], [1, 1], [0, 0], [0, 1]], bool)  # read in any order bu
 _BYTES = np.array([2, 0, 255, 1, 0, 128, 1, 1], np.uint8)  # numpy reads each non-zero byte as True
 _REALS = np.array([[1.0, -2.5], [3.0, 0.25], [-4.0, 5.0]])
 _ROW = np.array([1.0, -2.5, 3.0])
+
+
+def edge(form, dt, shape, planted=(), zero_one=False, raw=False, i=0):
+    """A case of valid elements of dt (0 and 1 where zero_one; bool bytes where raw) but for
+    the (flat index, element) pairs planted, in form (i as for a drawn case)."""
+    base, data = edge_array(np.dtype(dt), shape, 0, planted, zero_one, raw)
+    made = "edge_array(np.dtype(%r), %r, planted=%r%s%s)" % (
+        np.dtype(dt).str, shape, list(planted), ", zero_one=True" if zero_one else "", ", raw=True" if raw else "")
+    return Case(base, form, i, data, made)
+
+
+def _hole(data, mask, cls=0, plan=0):
+    return masked_index(data, mask, cls, plan)  # plan 0, 1, 2, 3: masked first, in the middle, last, anywhere
+
+
+_F, _T = "np.asfortranarray(A)", "np.ascontiguousarray(A.T).T"
+_REV, _TWICE = "A at [::-2] of zeros twice its size", "A at [::2] of zeros twice its size"
+_AS_255 = "A with each True as byte 255"
 
 
 @settings(RUN, max_examples=600)
@@ -524,6 +658,19 @@ _ROW = np.array([1.0, -2.5, 3.0])
 @example(case_code=(Case(_ROW, "huge_int", 2), None))
 @example(case_code=(Case(np.array([1, 2, 3]), "huge_int", 1), VAR_INT + VECTOR))
 @example(case_code=(Case(_ROW, "mixed", 2), VAR_DOUBLE + VECTOR))  # a complex element at index 2
+# sizes past the module's size branches, a refused element first, in the middle or last
+@example(case_code=(edge("array", np.int64, (4097,), [(4096, 2**31)]), VAR_INT + VECTOR))
+@example(case_code=(edge("stepped", np.int64, (4097,), [(0, -(2**31) - 1)]), VAR_INT + VECTOR))
+@example(case_code=(edge("fortran", np.float64, (2049, 2), [(2049, 0.5)], zero_one=True), VAR_INT + MATRIX))
+@example(case_code=(edge("mixed", np.float64, (1, 4097), i=4096), VAR_DOUBLE + VECTOR))  # complex, last
+@example(case_code=(edge("array", np.bool_, (9, 2), [(17, 2)], raw=True), None))
+@example(case_code=(edge("transposed", np.bool_, (2049, 2), [(4097, 255)], raw=True), None))
+@example(case_code=(edge("array", np.float64, (2049, 2)), None))
+# masked arrays: data and mask each in its own layout
+@example(case_code=(edge("masked_hole", np.float64, (4097,), i=_hole("A", "A", plan=2)), None))
+@example(case_code=(Case(_REALS, "masked_hole", _hole(_F, _F, plan=1)), None))
+@example(case_code=(Case(_REALS, "masked_hole", _hole("A[::-1].copy()[::-1]", _REV, cls=2)), None))
+@example(case_code=(Case(_REALS.astype(complex), "masked", _hole("A", _F)), VAR_DOUBLE + MATRIX))
 def test_x_is_read_as_numpy_holds_it(rig, case_code):
     case, code = case_code
     dest = x_destination(case, code)
@@ -551,6 +698,11 @@ def test_x_is_read_as_numpy_holds_it(rig, case_code):
 @example(case_code=(Case(_ROW, "array_and_interface", 0), None))
 @example(case_code=(Case(np.array(5), "huge_int", 0), None))
 @example(case_code=(Case(_ROW, "mixed", 2), VAR_DOUBLE + VECTOR))
+@example(case_code=(edge("array", np.bool_, (65,), [(64, 2)], raw=True), VAR_BOOL + VECTOR))
+@example(case_code=(edge("readonly", np.bool_, (4097,), [(4096, 128)], raw=True), None))
+@example(case_code=(edge("array", np.uint64, (17,), [(16, 2**53 + 1)]), VAR_DOUBLE + VECTOR))
+@example(case_code=(edge("lazy", np.float64, (4097,)), None))
+@example(case_code=(Case(_ROW, "masked_hole", _hole(_TWICE, "A with each True as byte 2", cls=1, plan=1)), None))
 def test_parameter_is_read_as_numpy_holds_it(rig, case_code):
     case, code = case_code
     dest = param_destination(case, code)
@@ -561,7 +713,8 @@ def test_parameter_is_read_as_numpy_holds_it(rig, case_code):
 
 
 @settings(RUN, max_examples=400)
-@given(case=cases(CLOCK_SHAPES, elements=clock_elements), one_column=st.sampled_from([_counter, _fir]))
+@given(case=cases(CLOCK_SHAPES, elements=clock_elements, edges=EDGE_SHAPES, zero_one=True),
+       one_column=st.sampled_from([_counter, _fir]))
 @example(case=Case(_BITS, "fortran", 0), one_column=_counter)
 @example(case=Case(_BITS, "transposed", 0), one_column=_counter)
 @example(case=Case(_BITS, "flipped", 0), one_column=_counter)
@@ -577,6 +730,17 @@ def test_parameter_is_read_as_numpy_holds_it(rig, case_code):
 @example(case=Case(_BITS, "array_and_interface", 0), one_column=_counter)
 @example(case=Case(np.array([1.0, 0.0, 1.0]), "mixed", 2), one_column=_fir)  # a complex element at index 2
 @example(case=Case(np.array([1, 0, 1]), "huge_int", 1), one_column=_fir)
+# bool bytes other than 0 or 1 on both sides of 16 and 4096 elements; others than 0 or 1 past 64
+@example(case=edge("array", np.bool_, (16,), [(15, 2)], raw=True), one_column=_fir)
+@example(case=edge("array", np.bool_, (17,), [(16, 2)], raw=True), one_column=_fir)
+@example(case=edge("fortran", np.bool_, (2048, 2), [(4095, 127)], raw=True), one_column=_counter)
+@example(case=edge("array", np.bool_, (1, 4097), [(4096, 255)], raw=True), one_column=_counter)
+@example(case=edge("reversed", np.bool_, (2049, 2), [(4097, 2)], raw=True), one_column=_counter)
+@example(case=edge("array", np.int16, (65,), [(64, 2)], zero_one=True), one_column=_fir)
+@example(case=edge("transposed", np.float32, (33, 2), [(33, 0.5)], zero_one=True), one_column=_counter)
+@example(case=edge("huge_int", np.int64, (65,), zero_one=True, i=64), one_column=_counter)
+@example(case=edge("masked_hole", np.bool_, (4097,), zero_one=True, i=_hole("A", _AS_255, plan=2)), one_column=_fir)
+@example(case=Case(_BITS, "masked_hole", _hole(_T, _REV, cls=1, plan=3)), one_column=_counter)
 def test_clock_enable_is_read_as_numpy_holds_it(rig, case, one_column):
     clock_holds_promise(rig, case, one_column)
 
@@ -840,6 +1004,62 @@ def test_a_refusal_is_told_briefly_whatever_the_size_of_the_value(rig, what, mak
         with fresh(rig.host, SCI_BLOCK_FIR) as h:
             for name, call in CODE_ARGUMENTS:
                 _refuses(rig.host, "%s=%s" % (name, what), expected, name, lambda: call(rig.host, h, value))
+
+
+# ---- a code that holds no integer, whatever its shape or size
+
+# (argument, the code the FIR takes there, call(host, fir, code)): every code drawn holds that
+# number where it holds one, so that one let through reaches a block that takes it
+CODE_CALLS = [
+    ("block_type", SCI_BLOCK_FIR, lambda host, h, c: host.create(c)),
+    ("param", SCI_TAPS, lambda host, h, c: host.set(h, c, [1.0])),
+    ("param", SCI_TAPS, lambda host, h, c: host.get(h, c)),
+    ("command", SCI_RESET, lambda host, h, c: host.exec(h, c)),
+    ("code", VAR_DOUBLE + VECTOR, lambda host, h, c: host.set(h, SCI_TAPS, [1.0], code=c)),
+    ("code", VAR_DOUBLE + VECTOR, lambda host, h, c: host.proc(h, [1], [1.0], code=c)),
+]
+# of one dimension or more, and of more elements, rows or columns than a record holds
+CODE_SHAPES = [(0,), (1,), (2,), (0, 0), (1, 1), (2, 3), (1, 1, 1), (2, 0, 3),
+               (2**31,), (2**16, 2**16), (2**31, 0), (3, 2**31), (2**32 + 1,)]
+INTEGER_DTYPES = [np.int8, np.int32, np.int64, np.uint64, np.dtype(">i4")]
+
+
+def _held(n, shape, dt):
+    return np.broadcast_to(np.array(n, dt), shape)  # no memory of its size
+
+
+# (what, make(n, shape, dtype)): integers in arrays, sequences and buffers, and numbers of no integer type
+NO_INTEGER = [
+    ("an integer array", _held),
+    ("a masked integer array", lambda n, shape, dt: np.ma.MaskedArray(_held(n, shape, dt))),
+    ("an integer array, all masked", lambda n, shape, dt: np.ma.MaskedArray(
+        _held(n, shape, dt), mask=np.broadcast_to(True, shape))),
+    ("a 0-d masked integer, masked", lambda n, shape, dt: np.ma.MaskedArray(np.array(n, dt), mask=True)),
+    ("nested lists", lambda n, shape, dt: np.full(shape, n).tolist() if max(shape) < 4 else [[[n]]]),
+    ("an np.matrix", lambda n, shape, dt: np.asmatrix(np.array(n, dt))),
+    ("a ctypes array", lambda n, shape, dt: (ctypes.c_int * 1)(n)),
+    ("a range", lambda n, shape, dt: range(n, n + 1)),
+    ("a float array", lambda n, shape, dt: _held(float(n), shape, np.float64)),
+    ("a 0-d float array", lambda n, shape, dt: np.array(float(n))),
+    ("a numpy float", lambda n, shape, dt: np.float64(n)),
+    ("a float", lambda n, shape, dt: float(n)),
+    ("a complex", lambda n, shape, dt: complex(n)),
+    ("a Fraction", lambda n, shape, dt: fractions.Fraction(n)),
+    ("a Decimal", lambda n, shape, dt: decimal.Decimal(n)),
+    ("a str", lambda n, shape, dt: str(n)),
+]
+
+
+@settings(RUN, max_examples=120)
+@given(call=st.sampled_from(CODE_CALLS), make=st.sampled_from(NO_INTEGER), shape=st.sampled_from(CODE_SHAPES),
+       dt=st.sampled_from(INTEGER_DTYPES))
+def test_a_code_that_is_no_integer_is_a_type_error_whatever_its_shape_or_size(rig, call, make, shape, dt):
+    (name, n, send), (what, made) = call, make
+    code = made(n, shape, dt)
+    with fresh(rig.host, SCI_BLOCK_FIR) as h:
+        rig.host.set(h, SCI_TAPS, [1.0])
+        _refuses(rig.host, "%s=%s of shape %s, dtype %s holding %d" % (name, what, shape, np.dtype(dt), n), {TypeError},
+                 name, lambda: rig.call("%s=%s" % (name, what), lambda host: send(host, h, code)))
 
 
 # a Host subclass that tests false, and the same in source for a child process

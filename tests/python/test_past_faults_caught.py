@@ -101,6 +101,49 @@ FAULTS = {
         "    plain = np.ndarray.view(given, np.ndarray).astype(given.dtype, copy=False)\n"
         "    if len(at) + plain.ndim > 2:\n",
     ),
+    # sizes past the module's size branches: 16, 64 and 4096 elements
+    "bool_bytes_of_17_to_4096_looked_at_in_part": (
+        "a bool array of 17 to 4096 elements is checked for bytes other than 0 or 1 in its first 16 only",
+        "        zero_one = not copy.tobytes().translate(None, b\"\\0\\1\")\n",
+        "        zero_one = not copy.tobytes()[:16].translate(None, b\"\\0\\1\")\n",
+    ),
+    "bool_bytes_past_4096_looked_at_in_part": (
+        "a bool array of more than 4096 elements is checked for bytes other than 0 or 1 in its first 4096 only",
+        "        zero_one = not (copy.view(np.uint8) > 1).any()\n",
+        "        zero_one = not (copy.view(np.uint8).reshape(-1)[:4096] > 1).any()\n",
+    ),
+    "zero_one_judged_by_the_first_64": (
+        "elements are judged 0 or 1 by the first 64 of them, at any size",
+        "    if arr.size <= 64 and set(arr.tolist() if arr.ndim == 1 else arr.ravel().tolist()) <= {0, 1}:\n",
+        "    if set(arr.ravel()[:64].tolist()) <= {0, 1}:\n",
+    ),
+    "refused_element_looked_for_in_the_first_4096": (
+        "a refused element is looked for among the first 4096 elements only",
+        "    k = int(flat.argmax()) if flat.size else 0\n",
+        "    k = int(flat[:4096].argmax()) if flat.size else 0\n",
+    ),
+    "refused_element_past_4096_named_within_its_block": (
+        "a refused element past the first 4096 is named by its place within its block of 4096",
+        "    return tuple(int(j) for j in np.unravel_index(k, flags.shape))\n",
+        "    return tuple(int(j) for j in np.unravel_index(k % 4096, flags.shape))\n",
+    ),
+    "refused_element_named_in_fortran_order": (
+        "a matrix's first refused element is found in C order but named in Fortran order",
+        "    return tuple(int(j) for j in np.unravel_index(k, flags.shape))\n",
+        "    return tuple(int(j) for j in np.unravel_index(k, flags.shape, order=\"F\"))\n",
+    ),
+    # masked arrays in every layout
+    "mask_read_in_memory_order": (
+        "a masked array's mask is read in its memory order, not in C order",
+        "            bits = bits.view(np.uint8).reshape(plain.shape)\n",
+        "            bits = bits.view(np.uint8).ravel(order=\"K\").reshape(plain.shape)\n",
+    ),
+    "masked_element_named_one_further": (
+        "a masked element is named one place further on",
+        "            return _first(bits)\n",
+        "            found = _first(bits)\n"
+        "            return found if not found else found[:-1] + (found[-1] + 1,)\n",
+    ),
 }
 
 

@@ -123,6 +123,12 @@ def test_result_lands_in_the_allocator_buffer(host, need, name, block, setup, ca
     # a vector or matrix result is an array of its family's type: booleans as bools, not bytes
     if a.sci_type not in (4, 12, 16, 32):
         assert result.dtype == {4: np.float64, 12: np.complex128, 16: np.int32, 32: np.bool_}[family(a.sci_type)]
+        # the caller's own: writable, and no later call writes into it
+        assert result.flags.writeable
+        kept = result.copy()
+        result[...] = result
+        call(host, h)
+        assert result.tobytes() == kept.tobytes()
     host.destroy(h)
 
 
