@@ -1136,3 +1136,81 @@ def test_a_block_built_by_hand_is_refused_even_as_a_copy_of_a_live_one(rig):
         for (what, handle), (use, call) in itertools.product(handles.items(), uses.items()):
             _refuses(host, "%s of %s" % (use, what), {TypeError, ValueError}, "h", lambda: call(handle))
         assert host.get(h, SCI_GAIN) == 2.0
+
+
+# Types whose metaclass raises on lookups, raises on hashing and comparing, or poses as float (the
+# same hash, equal to everything): whatever such a type's object says of itself (7.0, a length
+# of 1), it is no number, wherever it stands, and its refusal names the argument and its index.
+class _RaisesOnLookups(type):
+    def __getattr__(cls, name):
+        raise RuntimeError("no lookups")
+
+
+class _RaisesOnHash(type):
+    def __hash__(cls):
+        raise RuntimeError("no hash")
+
+    def __eq__(cls, other):
+        raise RuntimeError("no comparing")
+
+
+class _PosesAsFloat(type):
+    def __hash__(cls):
+        return hash(float)
+
+    def __eq__(cls, other):
+        return True
+
+    def __getattribute__(cls, name):
+        if name in ("__name__", "__mro__", "__dict__", "__class__"):
+            return type.__getattribute__(cls, name)
+        raise RuntimeError("no lookups")
+
+
+_SAYS_SEVEN = {"__float__": lambda s: 7.0, "__index__": lambda s: 7, "__int__": lambda s: 7}
+_SEQUENCE_OF_SEVEN = dict(_SAYS_SEVEN, __len__=lambda s: 1, __getitem__=lambda s, i: 7.0)
+# (where the lookups raise, the type has no sequence methods of its own, so that they are looked up)
+ODD_TYPES = [_RaisesOnLookups("OddRaisesOnLookups", (), dict(_SAYS_SEVEN)),
+             _RaisesOnHash("OddRaisesOnHash", (), dict(_SEQUENCE_OF_SEVEN)),
+             _PosesAsFloat("OddPosesAsFloat", (), dict(_SEQUENCE_OF_SEVEN))]
+
+# (argument, send(host, fir, value)): the value stands as the whole argument or among plain elements
+ODD_PLACES = [
+    ("value", lambda host, h, v: host.set(h, SCI_TAPS, v)),
+    ("x", lambda host, h, v: host.proc(h, [1] * (len(v) if isinstance(v, list) else 1), v)),
+    ("ce", lambda host, h, v: host.proc(h, v, [1.0] * (len(v) if isinstance(v, list) else 1))),
+]
+
+
+@settings(RUN, max_examples=150)
+@given(odd=st.sampled_from(ODD_TYPES), place=st.sampled_from(ODD_PLACES), n=st.sampled_from([0, 1, 2, 17, 65]),
+       at=st.integers(0, 64), rows=st.booleans(), code=st.booleans())
+def test_an_object_whose_type_lies_or_raises_is_no_number_wherever_it_stands(rig, odd, place, n, at, rows, code):
+    name, send = place
+    plain = 1 if name == "ce" else 0.5
+    if n == 0:
+        value, index = odd(), None
+    elif rows:  # an n x 2 matrix, as rows
+        value = [[plain, plain] for _ in range(n)]
+        index = (at % n, at % 2)
+        value[index[0]][index[1]] = odd()
+    else:
+        value = [plain] * n
+        index = at % n
+        value[index] = odd()
+    with fresh(rig.host, SCI_BLOCK_FIR) as h:
+        rig.host.set(h, SCI_TAPS, [1.0])
+        what = "%s=%s at %s" % (name, type(odd).__name__, index)
+        if code:
+            name, value = "command", odd()  # as a code: no integer
+            send, index = (lambda host, h, v: host.exec(h, v)), None
+        try:
+            rig.call(what, lambda host: send(host, h, value))
+        except TypeError as e:
+            text = str(e)
+            assert text.startswith(name + ":"), "%s: the message does not name %s: %s" % (what, name, text)
+            if index is not None:
+                assert "at index %s" % (index,) in text, "%s: not named at index %s: %s" % (what, index, text)
+        else:
+            pytest.fail("%s was accepted; expected TypeError" % what)
+        assert rig.host.get(h, SCI_TAPS).tolist() == [1.0], "nothing reached the block"

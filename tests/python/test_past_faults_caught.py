@@ -1,6 +1,7 @@
-"""The generated test of the host module catches each fault the module has had: each is put back
-into a copy of the module, and test_host_values.py must fail against that copy (by a failed
-assertion, or by the process ending where the faulty copy lets a bad record through).
+"""The generated tests of the host module catch each fault the module has had: each is put back
+into a copy of the module, and test_host_values.py with test_host_threads.py must fail against
+that copy (by a failed assertion, or by the process ending where the faulty copy lets a bad
+record through).
 
 Each fault is a replacement of lines of the module as it is now; a replacement whose lines are
 no longer found fails here, so the table follows the module."""
@@ -17,7 +18,7 @@ from conftest import HOST_DIR, no_core_dump
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE = os.path.join(HOST_DIR, "tandrel_host.py")
-GENERATED_TEST = os.path.join(HERE, "test_host_values.py")
+GENERATED_TESTS = [os.path.join(HERE, "test_host_values.py"), os.path.join(HERE, "test_host_threads.py")]
 
 # name: (what the fault is, the module's lines, the faulty lines)
 FAULTS = {
@@ -144,6 +145,49 @@ FAULTS = {
         "            found = _first(bits)\n"
         "            return found if not found else found[:-1] + (found[-1] + 1,)\n",
     ),
+    # codes, and types whose metaclass raises or lies
+    "code_shape_refused_as_value_error": (
+        "a code of three dimensions or past a record's size is refused as a value would be, with ValueError",
+        "            except (TypeError, ValueError):  # no number as numpy holds it, whatever its shape or size\n",
+        "            except TypeError:\n",
+    ),
+    "type_lookups_unguarded": (
+        "a type whose metaclass raises on lookups lets its exception out unnamed",
+        "        if not _foreign(name, at, \"looking at its type\", _read_as_a_sequence, kind):\n",
+        "        if not _read_as_a_sequence(kind):\n",
+    ),
+    "types_known_by_hash": (
+        "a number's type is known by hashing and comparing it, as its metaclass says",
+        "    if id(kind) in _PLAIN_IDS:\n        return v\n",
+        "    if kind in _PLAIN:\n        return v\n",
+    ),
+    # results as the docs describe them
+    "bool_result_as_bytes": (
+        "a boolean vector or matrix result comes back as bytes",
+        "        return out.view(np.bool_) if code in _BOOL_CODES else out\n",
+        "        return out\n",
+    ),
+    "bool_scalar_as_int": (
+        "a boolean scalar result comes back as an int",
+        "            return bool(v) if code == VAR_BOOL else v\n",
+        "            return v\n",
+    ),
+    "matrix_result_flat": (
+        "a matrix result comes back flat",
+        "        out = a.buffer.reshape(a.rows, a.cols) if code in _MATRIX_CODES else a.buffer\n",
+        "        out = a.buffer\n",
+    ),
+    # several Hosts and threads
+    "raw_result_shared_across_threads": (
+        "the result a raw call leaves for take() is one for all threads",
+        "        self._local = threading.local()  # the result of a raw call, per thread, until take()\n",
+        "        self._local = type(\"Shared\", (), {})()\n",
+    ),
+    "buffers_from_the_last_registered_host": (
+        "a result's buffer comes from the allocator of the Host that registered last",
+        "                                           host._allocation_hook, out)\n",
+        "                                           self.registered()._allocation_hook, out)\n",
+    ),
 }
 
 
@@ -159,7 +203,7 @@ def _faulty_copy(directory, original, old, new):
 
 def _run_against(directory, capi):
     env = dict(os.environ, TANDREL_HOST_DIR=directory, PYTHONDONTWRITEBYTECODE="1")
-    argv = [sys.executable, "-m", "pytest", "-x", "-q", "-p", "no:cacheprovider", GENERATED_TEST, "--capi", capi]
+    argv = [sys.executable, "-m", "pytest", "-x", "-q", "-p", "no:cacheprovider", *GENERATED_TESTS, "--capi", capi]
     try:
         run = subprocess.run(argv, cwd=HERE, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              timeout=900, preexec_fn=no_core_dump)
