@@ -237,41 +237,95 @@ bool int_of(PyObject* v, int* n) {
   return true;
 }
 
-// Hands the call's outcome to out[0] too: a caller interrupted as this returns still learns it.
-PyObject* handed(PyObject* out, PyObject* outcome) {
-  if (outcome && PyList_CheckExact(out) && PyList_GET_SIZE(out) > 0) {
-    Py_INCREF(outcome);
-    PyList_SetItem(out, 0, outcome);
+// ---- the Host's book of live blocks, kept in the same step as the call
+//
+// A signal's Python handler runs between two steps of Python code, and may itself call the
+// Host. So the book is read right before the library is called and written right after it
+// returns, here, where no Python code runs: a handler never sees a block the library has
+// destroyed still booked, nor sends an address the book no longer names.
+//
+// A booking is (book, Block, host): the dict of live blocks by address, the class of their
+// handles, and the Host a block made now belongs to. A Block's slots are read and written as
+// Block keeps them (its own __setattr__ refuses changes, and a subclass is never booked).
+
+PyObject* NotBooked = nullptr;  // raised where the book does not name the block; the module says why
+PyObject *name_address, *name_host, *name_block_type, *name_made;
+
+// The address the book names block at, as a Python int (new reference), or null with NotBooked set.
+PyObject* booked_address(PyObject* booking, PyObject* block) {
+  PyObject* book = PyTuple_GET_ITEM(booking, 0);
+  if (Py_TYPE(block) != reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(booking, 1))) {
+    PyErr_SetNone(NotBooked);
+    return nullptr;
   }
-  return outcome;
+  PyObject* address = PyObject_GenericGetAttr(block, name_address);
+  if (!address) return nullptr;
+  PyObject* entry = PyLong_CheckExact(address) ? PyDict_GetItemWithError(book, address) : nullptr;
+  if (entry != block) {
+    Py_DECREF(address);
+    if (!PyErr_Occurred()) PyErr_SetNone(NotBooked);
+    return nullptr;
+  }
+  return address;
 }
 
-PyObject* finish(Call* call, PyObject* out, PyObject* outcome) {
+// Books made, the handle the library just returned at address, of block_type, for the host.
+bool adopt(PyObject* booking, PyObject* made, PyObject* address, PyObject* block_type) {
+  PyObject *book = PyTuple_GET_ITEM(booking, 0), *host = PyTuple_GET_ITEM(booking, 2);
+  PyObject* stale = PyDict_GetItemWithError(book, address);  // made and destroyed where the module could not see
+  if (!stale && PyErr_Occurred()) return false;
+  if (stale && PyObject_GenericSetAttr(stale, name_address, Py_None) < 0) return false;
+  return PyObject_GenericSetAttr(made, name_address, address) == 0 &&
+         PyObject_GenericSetAttr(made, name_host, host) == 0 &&
+         PyObject_GenericSetAttr(made, name_block_type, block_type) == 0 &&
+         PyObject_GenericSetAttr(made, name_made, Py_True) == 0 && PyDict_SetItem(book, address, made) == 0;
+}
+
+// Lets go of the block the book names at address, which the library just destroyed.
+bool let_go(PyObject* booking, PyObject* address) {
+  PyObject* book = PyTuple_GET_ITEM(booking, 0);
+  PyObject* gone = PyDict_GetItemWithError(book, address);
+  if (!gone) return !PyErr_Occurred();
+  Py_INCREF(gone);
+  bool ok = PyDict_DelItem(book, address) == 0 && PyObject_GenericSetAttr(gone, name_address, Py_None) == 0;
+  Py_DECREF(gone);
+  return ok;
+}
+
+bool is_booking(PyObject* booking) {
+  if (PyTuple_CheckExact(booking) && PyTuple_GET_SIZE(booking) == 3 && PyDict_CheckExact(PyTuple_GET_ITEM(booking, 0)) &&
+      PyType_Check(PyTuple_GET_ITEM(booking, 1)))
+    return true;
+  PyErr_SetString(PyExc_TypeError, "a booking is (book, Block, host)");
+  return false;
+}
+
+PyObject* finish(Call* call, PyObject* outcome) {
   if (call->raised_type) {
     Py_XDECREF(outcome);
     end_call(call);
     PyErr_Restore(call->raised_type, call->raised_value, call->raised_traceback);
     return nullptr;
   }
-  if (outcome) outcome = handed(out, outcome);
   end_call(call);
   return outcome;
 }
 
-// call(name, kind, function, handle, a, b, allocator, out): one export called with records
-// built here from (array, code) pairs; the result as result_of gives it (the handle for
-// create, None for set, exec and destroy).
+// call(name, kind, function, block, a, b, booking, allocator): one export called with records
+// built here from (array, code) pairs. block is the Block the call is on, or for create the
+// unbooked Block to book as the new block's handle. Gives the result as result_of gives it,
+// the booked Block (or None) for create, None for set, exec and destroy.
 PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 8) {
     PyErr_SetString(PyExc_TypeError, "call takes 8 arguments");
     return nullptr;
   }
-  PyObject *name = args[0], *allocator = args[6], *out = args[7];
-  if (refuse_nested(name)) return nullptr;
+  PyObject *name = args[0], *block = args[3], *booking = args[6], *allocator = args[7];
+  if (refuse_nested(name) || !is_booking(booking)) return nullptr;
   long kind = PyLong_AsLong(args[1]);
   if (kind == -1 && PyErr_Occurred()) return nullptr;
-  void *function, *handle;
-  if (!address_of(args[2], &function) || !address_of(args[3], &handle)) return nullptr;
+  void* function;
+  if (!address_of(args[2], &function)) return nullptr;
   if (!function || kind < 0 || kind >= KIND_COUNT) {
     PyErr_SetString(PyExc_ValueError, "no such export");
     return nullptr;
@@ -293,7 +347,10 @@ PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       break;
     default: break;
   }
-  if (!ok) {
+  // the book is asked last: nothing between it and the call runs Python code
+  PyObject* address = ok && kind != CREATE ? booked_address(booking, block) : nullptr;
+  void* handle = address ? PyLong_AsVoidPtr(address) : nullptr;
+  if (!ok || (kind != CREATE && !address)) {
     while (held) PyBuffer_Release(&views[--held]);
     return nullptr;
   }
@@ -315,38 +372,90 @@ PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   current = nullptr;
   while (held) PyBuffer_Release(&views[--held]);
 
-  PyObject* outcome;
-  switch (kind) {
-    case CREATE: outcome = made ? PyLong_FromVoidPtr(made) : (Py_INCREF(Py_None), Py_None); break;
-    case GET: case GEN: case PROC: outcome = result_of(&c); break;
-    default: Py_INCREF(Py_None); outcome = Py_None; break;
+  PyObject* outcome = nullptr;
+  if (kind == CREATE) {
+    PyObject* at = made ? PyLong_FromVoidPtr(made) : nullptr;
+    if (!made) {
+      Py_INCREF(Py_None);
+      outcome = Py_None;
+    } else if (at && adopt(booking, block, at, args[4])) {
+      Py_INCREF(block);
+      outcome = block;
+    }
+    Py_XDECREF(at);
+  } else if (kind == DESTROY) {
+    if (let_go(booking, address)) {
+      Py_INCREF(Py_None);
+      outcome = Py_None;
+    }
+  } else if (kind == GET || kind == GEN || kind == PROC) {
+    outcome = result_of(&c);
+  } else {
+    Py_INCREF(Py_None);
+    outcome = Py_None;
   }
-  return finish(&c, out, outcome);
+  Py_XDECREF(address);
+  return finish(&c, outcome);
 }
 
-// call_ctypes(name, function, args, allocator, out): a ctypes function called with args as
-// ctypes converts them, inside a call of ours; gives (what it returned, the result as
-// result_of gives it).
+// call_ctypes(name, kind, function, args, block, booking, allocator): a ctypes function called
+// with args as ctypes converts them, inside a call of ours. kind is the export's (-1 for init);
+// block is the Block args[0] stands for (its booked address is sent in its place), the
+// unbooked Block to book for create, or None. Gives (what it returned, the result as result_of
+// gives it), the booked Block in place of create's address.
 PyObject* call_ctypes(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 5 || !PyTuple_Check(args[2])) {
-    PyErr_SetString(PyExc_TypeError, "call_ctypes takes a name, a function, an argument tuple, an allocator and out");
+  if (nargs != 7 || !PyTuple_CheckExact(args[3])) {
+    PyErr_SetString(PyExc_TypeError, "call_ctypes takes a name, a kind, a function, an argument tuple, a block, "
+                                     "a booking and an allocator");
     return nullptr;
   }
-  if (refuse_nested(args[0])) return nullptr;
+  PyObject *given = args[3], *block = args[4], *booking = args[5];
+  if (refuse_nested(args[0]) || !is_booking(booking)) return nullptr;
+  long kind = PyLong_AsLong(args[1]);
+  if (kind == -1 && PyErr_Occurred()) return nullptr;
+  Py_ssize_t n = PyTuple_GET_SIZE(given);
+  PyObject* address = nullptr;  // the handle the library is given, where the call is on one
+  PyObject* sent;
+  if (kind != CREATE && block != Py_None && n) {
+    address = booked_address(booking, block);
+    sent = address ? PyTuple_New(n) : nullptr;
+    if (sent) {
+      PyTuple_SET_ITEM(sent, 0, Py_NewRef(address));
+      for (Py_ssize_t i = 1; i < n; ++i) PyTuple_SET_ITEM(sent, i, Py_NewRef(PyTuple_GET_ITEM(given, i)));
+    }
+  } else {
+    if (n && kind == DESTROY) address = Py_NewRef(PyTuple_GET_ITEM(given, 0));
+    sent = Py_NewRef(given);
+  }
+  if (!sent) {
+    Py_XDECREF(address);
+    return nullptr;
+  }
+
   Call c;
-  c.allocator = args[3] == Py_None ? nullptr : args[3];
+  c.allocator = args[6] == Py_None ? nullptr : args[6];
   current = &c;
-  PyObject* returned = PyObject_Call(args[1], args[2], nullptr);  // ctypes lets the GIL go meanwhile
+  PyObject* returned = PyObject_Call(args[2], sent, nullptr);  // ctypes lets the GIL go meanwhile
   current = nullptr;
+  Py_DECREF(sent);
+  PyObject* outcome = nullptr;
   if (!returned) {
     keep_raised(&c);
-    return finish(&c, args[4], nullptr);
+  } else {
+    bool booked = true;
+    if (kind == CREATE && returned != Py_None) {
+      booked = adopt(booking, block, returned, n ? PyTuple_GET_ITEM(given, 0) : Py_None);
+      Py_SETREF(returned, booked ? Py_NewRef(block) : returned);
+    } else if (kind == DESTROY && address && PyLong_CheckExact(address)) {
+      booked = let_go(booking, address);
+    }
+    PyObject* result = booked ? result_of(&c) : nullptr;
+    outcome = result ? PyTuple_Pack(2, returned, result) : nullptr;
+    Py_DECREF(returned);
+    Py_XDECREF(result);
   }
-  PyObject* result = result_of(&c);
-  PyObject* outcome = result ? PyTuple_Pack(2, returned, result) : nullptr;
-  Py_DECREF(returned);
-  Py_XDECREF(result);
-  return finish(&c, args[4], outcome);
+  Py_XDECREF(address);
+  return finish(&c, outcome);
 }
 
 PyObject* allocator_address(PyObject*, PyObject*) {
@@ -357,19 +466,31 @@ PyObject* running(PyObject*, PyObject*) { return PyBool_FromLong(current != null
 
 PyMethodDef methods[] = {
     {"call", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)), METH_FASTCALL,
-     "call(name, kind, function, handle, a, b, allocator, out): one export called with records built here"},
+     "call(name, kind, function, block, a, b, booking, allocator): one export called with records built here"},
     {"call_ctypes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_ctypes)), METH_FASTCALL,
-     "call_ctypes(name, function, args, allocator, out): a ctypes function called inside a call of ours"},
+     "call_ctypes(name, kind, function, args, block, booking, allocator): a ctypes function called inside a call "
+     "of ours"},
     {"allocator_address", allocator_address, METH_NOARGS, "the address of the allocator to register"},
     {"running", running, METH_NOARGS, "whether the library is running a call on this thread"},
     {nullptr, nullptr, 0, nullptr}};
 
-PyModuleDef module = {PyModuleDef_HEAD_INIT, "_tandrel_calls", nullptr, -1, methods, nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_tandrel_calls", nullptr, -1, methods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
 PyMODINIT_FUNC PyInit__tandrel_calls() {
   BufferType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&buffer_spec));
   if (!BufferType) return nullptr;
-  return PyModule_Create(&module);
+  name_address = PyUnicode_InternFromString("_address");
+  name_host = PyUnicode_InternFromString("_host");
+  name_block_type = PyUnicode_InternFromString("block_type");
+  name_made = PyUnicode_InternFromString("_made");
+  NotBooked = PyErr_NewException("_tandrel_calls.NotBooked", nullptr, nullptr);
+  PyObject* module = PyModule_Create(&module_def);
+  if (!module || !name_address || !name_host || !name_block_type || !name_made || !NotBooked ||
+      PyModule_AddObjectRef(module, "NotBooked", NotBooked) < 0) {
+    Py_XDECREF(module);
+    return nullptr;
+  }
+  return module;
 }

@@ -1297,7 +1297,6 @@ def _load_helper(path):
 
 
 # The helper's kinds of call, one per export signature.
-_UNFINISHED = object()  # what out holds until the library has finished a call
 _KINDS = {"scipy_create": 0, "scipy_set": 1, "scipy_get": 2, "scipy_exec": 3, "scipy_gen": 4, "scipy_proc": 5,
           "scipy_destroy": 6}
 
@@ -1338,68 +1337,49 @@ class _Library:
         self.handler = ERROR_HANDLER(self._report)
 
     def run(self, host, name, block, a=None, b=None):
-        """An export called for one of host's methods: block is a Block (None for create), a
-        and b codes or (array, code) records, all checked; gives the export's outcome as the
-        helper gives it (the Block for create)."""
+        """An export called for one of host's methods: block is the Block the call is on (for
+        create, Block.__new__(Block), which becomes the new block's handle), a and b codes or
+        (array, code) records, all checked; gives the export's outcome as the helper gives it.
+        The helper reads and writes the book in the same step as the call."""
         with self.lock:
-            address = None if block is None else _check_booked(block, self.blocks)
             caller, self.caller = self.caller, host
-            out = [_UNFINISHED]
             try:
-                outcome = self.helper.call(name, _KINDS[name], self.addresses[name], address, a, b,
-                                           host._allocation_hook, out)
+                return self.helper.call(name, _KINDS[name], self.addresses[name], block, a, b, host._booking,
+                                        host._allocation_hook)
+            except self.helper.NotBooked:
+                _check_booked(block, self.blocks)
+                raise ValueError("h: %s is not a block of this Host" % Block.__repr__(block)) from None
             finally:
                 self.caller = caller
-                if out[0] is not _UNFINISHED:  # the library finished the call, whatever came after
-                    self._book(name, address, out[0], host, a)
-            if name == "scipy_create":
-                return None if outcome is None else self.blocks[outcome]
-            return outcome
 
     def call(self, host, name, fn, args):
         """A raw export, fn(*args) on behalf of host, one call at a time; a Block argument must still live."""
         with self.lock:
-            address = None
-            if name in _ON_A_BLOCK and args:
-                # the handle is read once, under the lock: no destroy can come between, and what
-                # the book is asked about is what the library is given
+            block = None
+            if name == "scipy_create":
+                block = Block.__new__(Block)  # the handle to book if the library makes a block
+            elif name in _ON_A_BLOCK and args:
                 if type(args[0]) is Block or _is(args[0], Block):
-                    address = _check_booked(args[0], self.blocks)
+                    block = args[0]  # the helper sends the address the book names it at
                 else:
-                    address = _raw_address(args[0])
-                args = (address,) + args[1:]
+                    args = (_raw_address(args[0]),) + args[1:]  # converted once, as ctypes converts it
             caller, self.caller = self.caller, host
-            out = [_UNFINISHED]
+            host._local.pending = None  # an interrupted call leaves no older result to take
             try:
-                returned, result = self.helper.call_ctypes(name, fn, args, host._allocation_hook, out)
+                returned, result = self.helper.call_ctypes(name, _KINDS.get(name, -1), fn, args, block, host._booking,
+                                                           host._allocation_hook)
+            except self.helper.NotBooked:
+                _check_booked(block, self.blocks)
+                raise ValueError("h: %s is not a block of this Host" % Block.__repr__(block)) from None
+            except ctypes.ArgumentError as e:
+                if "RecursionError" in str(e):  # ctypes wraps what converting an argument raised
+                    raise RecursionError(_text_of(e)) from e
+                raise
             finally:
                 self.caller = caller
-                if out[0] is not _UNFINISHED:
-                    self._book(name, address, out[0][0], host, args[0] if args else None)
             if result is not None:
                 host._hold(result)
-            if name == "scipy_create":
-                return None if returned is None else self.blocks[returned]
             return returned
-
-    def _book(self, name, address, outcome, host, block_type):
-        """The book after a call the library finished: a block made is adopted, one destroyed let go."""
-        if name == "scipy_create":
-            if outcome is not None:  # ctypes gives None for a null handle
-                self._adopt(outcome, host, block_type)
-        elif name == "scipy_destroy":
-            gone = self.blocks.pop(address, None)
-            if gone is not None:
-                object.__setattr__(gone, "_address", None)
-
-    def _adopt(self, address, host, block_type):
-        block = Block(address, host, block_type)
-        block._made = True  # from now on only destroy changes it
-        stale = self.blocks.get(address)
-        if stale is not None:  # made and destroyed where this module could not see it
-            object.__setattr__(stale, "_address", None)
-        self.blocks[address] = block
-        return block
 
     def _calling_host(self):
         """The Host whose call is running, else the one that registered last (None if none):
@@ -1454,7 +1434,18 @@ class _Exports:
         return self._library.run(self._host, name, block, a, b)
 
     def __getattr__(self, name):
+        if name.startswith("__") or name == "_library":  # not an export: never asked of the library
+            raise AttributeError(name)
         return getattr(self._library.raw, name)
+
+    def __copy__(self):
+        raise TypeError("host.lib cannot be copied: its exports are bound to its Host")
+
+    def __deepcopy__(self, memo):
+        self.__copy__()
+
+    def __reduce_ex__(self, protocol):
+        self.__copy__()
 
 
 class Host:
@@ -1506,6 +1497,7 @@ class Host:
         self._allocation_hook = None if allocator is None else self._allocation_for
         self._error_handler = report_error if handler is None else handler
         self._allocator, self._handler = self._library.allocator, self._library.handler
+        self._booking = (self._library.blocks, Block, self)  # what the helper books a block with
         self.lib = _Exports(self._library, self)
         self.init_result = None
         if not _is(init, int):  # a bool, or an int standing for one: no object is tested for truth
@@ -1579,7 +1571,7 @@ class Host:
         return h
 
     def create(self, block_type):
-        return self.lib.run("scipy_create", None, c_int(block_type, "block_type"))
+        return self.lib.run("scipy_create", Block.__new__(Block), c_int(block_type, "block_type"))
 
     def destroy(self, h):
         self.lib.run("scipy_destroy", self._block(h))

@@ -3,6 +3,7 @@ Host, by the recursion limit, or by an allocator of the caller's that raises. Th
 finishes the call, the exception reaches the caller once it has returned, and the Host goes on
 working. Each case runs in a child: the fault these guard against ended the process."""
 
+import re
 import textwrap
 
 import pytest
@@ -100,43 +101,6 @@ def test_a_signal_handler_that_calls_the_host_during_a_call_crashes_nothing(chil
     assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
 
 
-@pytest.mark.parametrize("allocator", ALLOCATORS)
-def test_calls_at_every_depth_up_to_the_recursion_limit_give_a_result_or_recursion_error(child, need, allocator):
-    need(SCI_BLOCK_FIR)
-    c = child(script(allocator, """
-        import sys
-        h = host.create(SCI_BLOCK_FIR)
-        host.set(h, SCI_TAPS, [0.25, 0.5, 0.25])
-        outcomes = {}
-
-        def at_depth(d):
-            if d:
-                return at_depth(d - 1)
-            for call in (lambda: host.get(h, SCI_TAPS).tolist(), lambda: host.proc(h, [1], [0.0]).tolist(),
-                         lambda: host.get(h, SCI_TYPE)):
-                try:
-                    outcomes.setdefault(repr(call()), 0)
-                except RecursionError:
-                    outcomes.setdefault("RecursionError", 0)
-
-        sys.setrecursionlimit(200)
-        for depth in range(1, 200):
-            try:
-                at_depth(depth)
-            except RecursionError:
-                pass
-        sys.setrecursionlimit(1000)
-        print("OUTCOMES", sorted(outcomes))
-        print("README", readme_example(host))
-        """, taps=4))
-    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
-    outcomes = eval(c.stdout.split("OUTCOMES ", 1)[1].splitlines()[0])
-    assert set(outcomes) <= {"[0.25, 0.5, 0.25]", "[0.0]", "1", "RecursionError"}, outcomes
-    assert "[0.25, 0.5, 0.25]" in outcomes and "RecursionError" in outcomes
-    assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
-    assert "Exception ignored" not in c.stderr
-
-
 # An allocator of the caller's that raises: the call completes with a buffer of the module's own,
 # then its exception is raised; nothing reaches the handler.
 RAISING_ALLOCATORS = [
@@ -174,3 +138,143 @@ def test_an_allocator_that_raises_has_its_exception_raised_after_the_call(child,
     assert "NEXT [2.0]" in c.stdout, "the call that raised still ran: the block holds its last input"
     assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
     assert c.handler_calls == []
+
+
+# A signal's handler that destroys and makes blocks while the Host's own calls run: each call is on
+# the block it was given or refused, the book follows the library, and nothing ends the process.
+CHURN = """
+import signal
+host = Host(LIB)
+taps = {}
+
+def fresh():
+    b = host.create(SCI_BLOCK_FIR)
+    taps[b] = float(len(taps) + 1)
+    host.set(b, SCI_TAPS, [taps[b]])
+    return b
+
+current, made, busy = [fresh()], [], [False]
+
+def swap(*a):
+    if busy[0]:  # the timer fired again inside this handler
+        return
+    busy[0] = True
+    host.destroy(current[0])
+    current[0] = fresh()
+    made.append(current[0])
+    busy[0] = False
+
+signal.signal(signal.SIGALRM, swap)
+signal.setitimer(signal.ITIMER_REAL, 1e-4, 1e-4)
+wrong = refused = 0
+for i in range(ROUNDS):
+    b = current[0]
+    try:
+        y = host.proc(b, [1], [1.0])
+        wrong += y.tolist() != [taps[b]]
+    except ValueError:
+        refused += 1
+    extra = host.create(SCI_BLOCK_FIR)
+    host.destroy(extra)
+signal.setitimer(signal.ITIMER_REAL, 0)
+live = [b for b in made if b.alive]
+print("WRONG", wrong, "SWAPS", len(made))
+print("LIVE", live == [current[0]] or (not made), [host.proc(b, [1], [1.0]).tolist() == [taps[b]] for b in live])
+print("DESTROYED", [b.alive for b in taps if b is not current[0]].count(True))
+"""
+
+
+def test_a_handler_that_destroys_and_makes_blocks_during_calls_leaves_every_call_on_its_block(child, need):
+    need(SCI_BLOCK_FIR)
+    c = child(CHURN.replace("ROUNDS", "4000"))
+    assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
+    # the library's own lines share the pipe: find ours anywhere
+    assert re.search(r"WRONG 0 SWAPS [1-9]", c.stdout), "a call reached another block than it was given"
+    live = re.search(r"LIVE (True|False) \[([^\]]*)\]", c.stdout)
+    assert live and live.group(1) == "True" and "False" not in live.group(2), "a live block was lost or dead"
+    assert "DESTROYED 0" in c.stdout, "a destroyed block still counts as alive"
+
+
+def test_an_interrupted_raw_call_leaves_no_older_result_to_take(child, need):
+    need(SCI_BLOCK_FIR)
+    c = child(script("own", """
+        f = host.create(SCI_BLOCK_FIR)
+        host.set(f, SCI_TAPS, [1.0])
+        ce1, k1 = clock_record([1])
+        x1, k2 = record([5.0])
+        host.lib.scipy_proc(f, ctypes.byref(ce1), ctypes.byref(x1))  # a result left for take()
+        ce2, k3 = clock_record(ce)
+        x2, k4 = record(x)
+        threading.Timer(0.05, _thread.interrupt_main).start()
+        try:
+            host.lib.scipy_proc(long, ctypes.byref(ce2), ctypes.byref(x2))
+        except KeyboardInterrupt:
+            print("INTERRUPTED")
+        print("TAKE", host.take())
+        host.lib.scipy_proc(f, ctypes.byref(ce1), ctypes.byref(x1))
+        print("AFTER", host.take().buffer.tolist())
+        """))
+    assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
+    assert "INTERRUPTED" in c.stdout
+    assert "TAKE None" in c.stdout, "the interrupted call's result is dropped, and no older one stands in"
+    assert "AFTER [5.0]" in c.stdout
+
+
+# Calls made at every depth up to the recursion limit, through the Host's methods and raw.
+SWEEP = """
+import sys
+f = host.create(SCI_BLOCK_FIR)
+host.set(f, SCI_TAPS, [0.5])
+ce1, k1 = clock_record([1])
+x1, k2 = record([2.0])
+outcomes = set()
+
+def outcome(made):
+    if isinstance(made, Block):
+        host.lib.scipy_destroy(made)
+        return "block"
+    return repr(made.tolist() if isinstance(made, np.ndarray) else made)
+
+def at_depth(d):
+    if d:
+        return at_depth(d - 1)
+    for call in CALLS:
+        try:
+            outcomes.add(outcome(call()))
+        except RecursionError:
+            outcomes.add("RecursionError")
+
+sys.setrecursionlimit(200)
+for depth in range(1, 200):
+    try:
+        at_depth(depth)
+    except RecursionError:
+        pass
+sys.setrecursionlimit(1000)
+print("OUTCOMES", sorted(outcomes))
+print("README", readme_example(host))
+"""
+
+# (allocator, the calls, what each may give besides RecursionError)
+SWEEPS = {
+    "methods": ("own", "(lambda: host.get(f, SCI_TAPS), lambda: host.proc(f, [1], [2.0]), lambda: host.get(f, SCI_TYPE))",
+                {"[0.5]", "[1.0]", "1"}),
+    "methods_with_callers_allocator": ("callers", "(lambda: host.get(f, SCI_TAPS), lambda: host.proc(f, [1], [2.0]))",
+                                       {"[0.5]", "[1.0]"}),
+    "raw": ("own", "(lambda: host.lib.scipy_create(SCI_BLOCK_FIR), "
+                   "lambda: (host.lib.scipy_proc(f, ctypes.byref(ce1), ctypes.byref(x1)), host.take().buffer)[1])",
+            {"block", "[1.0]"}),
+}
+
+
+@pytest.mark.parametrize("sweep", SWEEPS)
+def test_calls_at_every_depth_up_to_the_recursion_limit_give_a_result_or_recursion_error(child, need, sweep):
+    need(SCI_BLOCK_FIR)
+    allocator, calls, results = SWEEPS[sweep]
+    c = child(script(allocator, SWEEP.replace("CALLS", calls), taps=4))
+    assert c.returncode == 0, (c.returncode, c.stdout[-2000:], c.stderr[-2000:])
+    outcomes = set(eval(c.stdout.split("OUTCOMES ", 1)[1].splitlines()[0]))
+    assert outcomes <= results | {"RecursionError"}, outcomes
+    assert results <= outcomes and "RecursionError" in outcomes, "every call was made, and the limit was met"
+    assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
+    assert "Exception ignored" not in c.stderr

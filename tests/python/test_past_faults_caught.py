@@ -87,9 +87,12 @@ FAULTS = {
         "            items = list(_Items(_foreign(name, at, \"iterating over it\", iter, seq), n + 1, name, at))\n",
     ),
     "hand_built_block_accepted": (
-        "a Block whose address the book holds is accepted, whichever Block it is",
-        "    if type(address) is not int or book.get(address) is not block:\n",
-        "    if type(address) is not int or address not in book:\n",
+        "a Block whose address the book holds is accepted, whichever Block it is, by the early check and "
+        "by the one made with the call",
+        ("    if type(address) is not int or book.get(address) is not block:\n",
+         "self.addresses[name], block, a, b, host._booking,\n"),
+        ("    if type(address) is not int or address not in book:\n",
+         "self.addresses[name], self.blocks.get(_BLOCK_ADDRESS(block), block), a, b, host._booking,\n"),
     ),
     "layout_read_twice": (
         "an exact array's layout is read from the array itself, which another thread may change",
@@ -185,16 +188,23 @@ FAULTS = {
     ),
     "buffers_from_the_last_registered_host": (
         "a result's buffer comes from the allocator of the Host that registered last",
-        "                                           host._allocation_hook, out)\n",
-        "                                           self.registered()._allocation_hook, out)\n",
+        "host._booking,\n                                        host._allocation_hook)\n",
+        "host._booking,\n                                        self.registered()._allocation_hook)\n",
     ),
 }
 
 
+def _changes(old, new):
+    """A fault's changes as (old, new) pairs: one, or one per place where two checks guard alike."""
+    return list(zip(old, new)) if isinstance(old, tuple) else [(old, new)]
+
+
 def _faulty_copy(directory, original, old, new):
-    found = original.count(old)
-    assert found == 1, "the module has these lines %d times, not once:\n%s" % (found, old)
-    faulty = original.replace(old, new)
+    faulty = original
+    for part, faulty_part in _changes(old, new):
+        found = original.count(part)
+        assert found == 1, "the module has these lines %d times, not once:\n%s" % (found, part)
+        faulty = faulty.replace(part, faulty_part)
     path = os.path.join(directory, "tandrel_host.py")
     compile(faulty, path, "exec")  # a copy that does not compile would fail every run, caught or not
     with open(path, "w", encoding="utf-8") as f:
@@ -238,5 +248,6 @@ def test_each_fault_is_put_back_as_a_change_of_the_module():
     with open(MODULE, encoding="utf-8") as f:
         original = f.read()
     for name, (_, old, new) in FAULTS.items():
-        found = original.count(old)
-        assert old != new and found == 1, "%s: the lines are found %d times" % (name, found)
+        for part, faulty_part in _changes(old, new):
+            found = original.count(part)
+            assert part != faulty_part and found == 1, "%s: the lines are found %d times" % (name, found)
