@@ -3,7 +3,7 @@
 Put this directory on sys.path (or PYTHONPATH) and import it. It declares the record and the
 error handler, turns numpy values into records, and hands each result to the caller: a result's
 buffer is held only until its call returns (or, after a raw call through host.lib, until take()
-or the next result on that thread), so a long stream keeps no memory of its own.
+or the next raw get, gen or proc on that thread), so a long stream keeps no memory of its own.
 
 The calls themselves go through _tandrel_calls, a helper built with the library: it serves the
 library's buffers without running Python, so a signal arriving during a call (Ctrl-C) is handled
@@ -1036,6 +1036,7 @@ _SIGNATURES = {
     "scipy_destroy": ([_HANDLE], None),
 }
 _ON_A_BLOCK = frozenset(("scipy_set", "scipy_get", "scipy_exec", "scipy_gen", "scipy_proc", "scipy_destroy"))
+_MAKE_RESULTS = frozenset(("scipy_get", "scipy_gen", "scipy_proc"))
 
 
 def find_library(build_dir):
@@ -1264,7 +1265,26 @@ def _check_booked(block, book):
 def _raw_address(h):
     """The address a raw export is given as h, converted once as ctypes converts it (an int, a
     c_void_p, a c_char_p, bytes, an object's _as_parameter_ ...): None for a null handle."""
-    return ctypes.cast(h, ctypes.c_void_p).value
+    return ctypes.cast(_as_ctypes_reads_it(h), ctypes.c_void_p).value
+
+
+# What ctypes converts as it is; anything else it reads through its _as_parameter_.
+_CTYPES_TAKES = (int, bytes, str, type(None), ctypes._SimpleCData, ctypes._Pointer, ctypes.Array, ctypes.Structure,
+                 ctypes.Union, ctypes._CFuncPtr, type(ctypes.byref(ctypes.c_int())))
+_AS_PARAMETER_DEPTH = 64  # deeper, ctypes meets the recursion limit on its own
+
+
+def _as_ctypes_reads_it(arg):
+    """arg as ctypes will read it, its _as_parameter_ read here, level by level: ctypes folds what
+    that raises (Ctrl-C's KeyboardInterrupt, a signal handler's exception) into ArgumentError."""
+    for _ in range(_AS_PARAMETER_DEPTH):
+        if _is(arg, _CTYPES_TAKES):
+            break
+        given = getattr(arg, "_as_parameter_", _ABSENT)
+        if given is _ABSENT:
+            break  # ctypes refuses it
+        arg = given
+    return arg
 
 
 # ---- the helper that makes the calls
@@ -1313,17 +1333,15 @@ class _Library:
     """
 
     _loaded = {}
-    _loaded_lock = threading.Lock()
 
     @classmethod
     def of(cls, path):
         helper = _load_helper(path)
         lib = load(path)
-        with cls._loaded_lock:
-            # the dynamic loader hands back the same library (and its globals) for the same file
-            if lib._handle not in cls._loaded:
-                cls._loaded[lib._handle] = cls(lib, helper)
-            return cls._loaded[lib._handle]
+        # the dynamic loader hands back the same library (and its globals) for the same file; no
+        # lock is held while one is made, so a signal's handler making a Host meanwhile waits for none
+        known = cls._loaded.get(lib._handle)
+        return known if known is not None else cls._loaded.setdefault(lib._handle, cls(lib, helper))
 
     def __init__(self, lib, helper):
         self.raw = lib
@@ -1349,6 +1367,9 @@ class _Library:
             except self.helper.NotBooked:
                 _check_booked(block, self.blocks)
                 raise ValueError("h: %s is not a block of this Host" % Block.__repr__(block)) from None
+            except BaseException:
+                self._undo_create(host, name, block)
+                raise
             finally:
                 self.caller = caller
 
@@ -1356,30 +1377,47 @@ class _Library:
         """A raw export, fn(*args) on behalf of host, one call at a time; a Block argument must still live."""
         with self.lock:
             block = None
-            if name == "scipy_create":
-                block = Block.__new__(Block)  # the handle to book if the library makes a block
-            elif name in _ON_A_BLOCK and args:
-                if type(args[0]) is Block or _is(args[0], Block):
-                    block = args[0]  # the helper sends the address the book names it at
-                else:
-                    args = (_raw_address(args[0]),) + args[1:]  # converted once, as ctypes converts it
             caller, self.caller = self.caller, host
-            host._local.pending = None  # an interrupted call leaves no older result to take
             try:
+                if name == "scipy_create":
+                    block = Block.__new__(Block)  # the handle to book if the library makes a block
+                elif name in _ON_A_BLOCK and args:
+                    if type(args[0]) is Block or _is(args[0], Block):
+                        block = args[0]  # the helper sends the address the book names it at
+                    else:
+                        args = (_raw_address(args[0]),) + args[1:]  # converted once, as ctypes converts it
+                first = 1 if block is not None and name != "scipy_create" else 0  # a Block's address is the helper's
+                args = args[:first] + tuple(map(_as_ctypes_reads_it, args[first:]))
+                if name in _MAKE_RESULTS:
+                    host._local.pending = None  # this call's result replaces it, or none does if it raises
                 returned, result = self.helper.call_ctypes(name, _KINDS.get(name, -1), fn, args, block, host._booking,
                                                            host._allocation_hook)
             except self.helper.NotBooked:
                 _check_booked(block, self.blocks)
                 raise ValueError("h: %s is not a block of this Host" % Block.__repr__(block)) from None
             except ctypes.ArgumentError as e:
-                if "RecursionError" in str(e):  # ctypes wraps what converting an argument raised
+                if "RecursionError" in str(e):  # ctypes folds what converting an argument raised into its own
                     raise RecursionError(_text_of(e)) from e
+                raise
+            except BaseException:
+                self._undo_create(host, name, block)
                 raise
             finally:
                 self.caller = caller
             if result is not None:
                 host._hold(result)
             return returned
+
+    def _undo_create(self, host, name, made):
+        """Destroys the block a create made when the call raises as it returns (Ctrl-C in the
+        library's call is raised there): no handle of it would reach the caller."""
+        if name != "scipy_create" or made is None or _BLOCK_MADE(made) is not True or _BLOCK_ADDRESS(made) is None:
+            return
+        try:
+            self.helper.call("scipy_destroy", _KINDS["scipy_destroy"], self.addresses["scipy_destroy"], made, None,
+                             None, host._booking, None)
+        except Exception:  # noqa: S110 (the caller gets the exception that interrupted the create)
+            pass
 
     def _calling_host(self):
         """The Host whose call is running, else the one that registered last (None if none):

@@ -7,7 +7,7 @@ import re
 import textwrap
 
 import pytest
-from tandrel_host import SCI_BLOCK_FIR
+from tandrel_host import SCI_BLOCK_FIR, SCI_RESET, SCI_TAPS, clock_record, record
 
 # A FIR long enough that a call on it lasts well past the signal's 50 ms: taps 1 and 0.5, then
 # zeros. After the stream 0, 1, ..., N-1 its next output for a 0 input is 0.5 * (N - 1).
@@ -262,8 +262,10 @@ SWEEPS = {
     "methods_with_callers_allocator": ("callers", "(lambda: host.get(f, SCI_TAPS), lambda: host.proc(f, [1], [2.0]))",
                                        {"[0.5]", "[1.0]"}),
     "raw": ("own", "(lambda: host.lib.scipy_create(SCI_BLOCK_FIR), "
-                   "lambda: (host.lib.scipy_proc(f, ctypes.byref(ce1), ctypes.byref(x1)), host.take().buffer)[1])",
-            {"block", "[1.0]"}),
+                   "lambda: (host.lib.scipy_proc(f, ctypes.byref(ce1), ctypes.byref(x1)), host.take().buffer)[1], "
+                   "lambda: (host.lib.scipy_get(f.address, SCI_TAPS), host.take().buffer)[1], "
+                   "lambda: (host.lib.scipy_get(ctypes.c_void_p(f.address), SCI_TAPS), host.take().buffer)[1])",
+            {"block", "[1.0]", "[0.5]"}),
 }
 
 
@@ -278,3 +280,121 @@ def test_calls_at_every_depth_up_to_the_recursion_limit_give_a_result_or_recursi
     assert results <= outcomes and "RecursionError" in outcomes, "every call was made, and the limit was met"
     assert "README [0.25, 0.5, 0.5, 0.25]" in c.stdout
     assert "Exception ignored" not in c.stderr
+
+
+# The helper, with Ctrl-C pressed once as it returns: what the library made is already done.
+INTERRUPTED_AS_IT_RETURNS = """
+import _thread
+real, pressed = host._library.helper, [False]
+
+class PressesCtrlC:
+    def __getattr__(self, name):
+        return getattr(real, name)
+
+    def _once(self, made):
+        if not pressed[0]:
+            pressed[0] = True
+            _thread.interrupt_main()
+        return made
+
+    def call(self, *args):
+        return self._once(real.call(*args))
+
+    def call_ctypes(self, *args):
+        return self._once(real.call_ctypes(*args))
+"""
+
+
+@pytest.mark.parametrize("create", ["host.create(SCI_BLOCK_FIR)", "host.lib.scipy_create(SCI_BLOCK_FIR)"])
+def test_a_create_interrupted_as_it_returns_leaves_no_block_behind(child, need, create):
+    # no handle reaches the caller, so the block made is destroyed again
+    need(SCI_BLOCK_FIR)
+    c = child("host = Host(LIB)\n" + INTERRUPTED_AS_IT_RETURNS + textwrap.dedent(f"""
+        host._library.helper = PressesCtrlC()
+        try:
+            {create}
+            print("NOT INTERRUPTED")
+        except KeyboardInterrupt:
+            ctypes.CDLL(None).fflush(None)
+            print("INTERRUPTED", len(host._library.blocks), flush=True)
+        host._library.helper = real
+        h = host.create(SCI_BLOCK_FIR)
+        print("AFTER", len(host._library.blocks), h.alive)
+        """), to_file=True)
+    assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
+    assert "INTERRUPTED 0" in c.stdout and "AFTER 1 True" in c.stdout, c.stdout
+    made, interrupted = c.stdout.index("[scipy_create] +++"), c.stdout.index("INTERRUPTED")
+    assert "[scipy_destroy] +++" in c.stdout[made:interrupted], "the library destroyed the block it made"
+
+
+def test_what_converting_a_raw_argument_raises_is_raised_as_it_is(child, need):
+    # ctypes would fold Ctrl-C in an _as_parameter_ into ArgumentError
+    need(SCI_BLOCK_FIR)
+    c = child("""
+        import _thread
+        host = Host(LIB)
+        f = host.create(SCI_BLOCK_FIR)
+        host.set(f, SCI_TAPS, [0.5])
+
+        class PressesCtrlC:
+            @property
+            def _as_parameter_(self):
+                _thread.interrupt_main()
+                return f.address
+
+        class Raises:
+            @property
+            def _as_parameter_(self):
+                raise LookupError("no address")
+
+        for handle in (PressesCtrlC(), Raises()):
+            try:
+                host.lib.scipy_get(handle, SCI_TAPS)
+            except BaseException as e:
+                print("RAISED", type(e).__name__)
+        host.lib.scipy_get(f.address, SCI_TAPS)
+        print("GET", host.take().buffer.tolist())
+        """)
+    assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
+    assert re.findall(r"RAISED (\w+)", c.stdout) == ["KeyboardInterrupt", "LookupError"]
+    assert "GET [0.5]" in c.stdout
+
+
+def test_a_raw_call_that_makes_no_result_leaves_the_held_one(host, need):
+    need(SCI_BLOCK_FIR)
+    f = host.create(SCI_BLOCK_FIR)
+    taps, taps_arr = record([1.0])
+    host.lib.scipy_set(f, SCI_TAPS, taps)
+    ce, ce_arr = clock_record([1, 1])
+    x, x_arr = record([2.0, 3.0])
+    host.lib.scipy_proc(f, ce, x)
+    host.lib.scipy_set(f, SCI_TAPS, taps)
+    host.lib.scipy_exec(f, SCI_RESET)
+    assert host.take().buffer.tolist() == [2.0, 3.0]
+    assert host.take() is None
+    host.destroy(f)
+
+
+def test_a_signal_handler_making_a_host_while_the_first_is_made_waits_for_nothing(child, need):
+    need(SCI_BLOCK_FIR)
+    c = child("""
+        import _thread, signal, sys
+        import tandrel_host
+        made = []
+        signal.signal(signal.SIGINT, lambda *a: made.append(Host(LIB)))
+
+        def press_ctrl_c_in_the_library_setup(frame, event, arg):
+            if event == "call" and frame.f_code is tandrel_host._Library.__init__.__code__:
+                sys.settrace(None)
+                _thread.interrupt_main()
+            return None
+
+        sys.settrace(press_ctrl_c_in_the_library_setup)
+        first = Host(LIB)
+        sys.settrace(None)
+        print("SHARED", len(made), made[0]._library is first._library)
+        h = made[0].create(SCI_BLOCK_FIR)
+        print("BOOKED", h in first._library.blocks.values())
+        """)
+    assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
+    assert "SHARED 1 True" in c.stdout and "BOOKED True" in c.stdout, c.stdout
