@@ -1365,8 +1365,7 @@ class _Library:
                 return self.helper.call(name, _KINDS[name], self.addresses[name], block, a, b, host._booking,
                                         host._allocation_hook)
             except self.helper.NotBooked:
-                _check_booked(block, self.blocks)
-                raise ValueError("h: %s is not a block of this Host" % Block.__repr__(block)) from None
+                raise self._not_booked(block) from None
             except BaseException:
                 self._undo_create(host, name, block)
                 raise
@@ -1393,8 +1392,7 @@ class _Library:
                 returned, result = self.helper.call_ctypes(name, _KINDS.get(name, -1), fn, args, block, host._booking,
                                                            host._allocation_hook)
             except self.helper.NotBooked:
-                _check_booked(block, self.blocks)
-                raise ValueError("h: %s is not a block of this Host" % Block.__repr__(block)) from None
+                raise self._not_booked(block) from None
             except ctypes.ArgumentError as e:
                 if "RecursionError" in str(e):  # ctypes folds what converting an argument raised into its own
                     raise RecursionError(_text_of(e)) from e
@@ -1407,6 +1405,11 @@ class _Library:
             if result is not None:
                 host._hold(result)
             return returned
+
+    def _not_booked(self, block):
+        """The ValueError for a block the helper found the book not to name, saying why."""
+        _check_booked(block, self.blocks)
+        return ValueError("h: %s is not a block of this Host" % Block.__repr__(block))
 
     def _undo_create(self, host, name, made):
         """Destroys the block a create made when the call raises as it returns (Ctrl-C in the
