@@ -1069,6 +1069,29 @@ def test_kept_handle_is_refused_when_a_new_block_takes_its_address(host, need):
     host.destroy(new)
 
 
+def test_a_block_destroyed_past_the_module_is_dead_once_its_address_is_made_again(host, capi, need):
+    # the library's own export, called past the module: the book learns of it when the address returns
+    need(SCI_BLOCK_FIR)
+    raw = ctypes.CDLL(capi)
+    raw.scipy_destroy.argtypes = [ctypes.c_void_p]
+    for attempt in range(50):
+        gone = host.create(SCI_BLOCK_FIR)
+        address = gone.address
+        raw.scipy_destroy(address)
+        new = host.create(SCI_BLOCK_FIR)
+        if new.address == address:
+            break
+        host.destroy(new)
+    else:
+        pytest.skip("the allocator gave no address back (a sanitizer's quarantine holds them)")
+    assert not gone.alive and new.alive
+    with pytest.raises(ValueError, match="it was destroyed"):
+        host.get(gone, SCI_TAPS)
+    host.set(new, SCI_TAPS, [4.0])
+    assert host.get(new, SCI_TAPS).tolist() == [4.0]
+    host.destroy(new)
+
+
 class OnceAnAddress:
     """Gives ctypes the address the first time it asks, and a null pointer after."""
 
