@@ -1,13 +1,15 @@
 """A call interrupted while the library runs it: by Ctrl-C, by a signal whose handler calls the
 Host, by the recursion limit, or by an allocator of the caller's that raises. The library
 finishes the call, the exception reaches the caller once it has returned, and the Host goes on
-working. Each case runs in a child: the fault these guard against ended the process."""
+working. A case that could end the process runs in a child: the fault these guard against did."""
 
+import os
 import re
 import textwrap
 
+import numpy as np
 import pytest
-from tandrel_host import SCI_BLOCK_FIR, SCI_RESET, SCI_TAPS, clock_record, record
+from tandrel_host import SCI_BLOCK_FIR, SCI_RESET, SCI_TAPS, Host, clock_record, record
 
 # A FIR long enough that a call on it lasts well past the signal's 50 ms: taps 1 and 0.5, then
 # zeros. After the stream 0, 1, ..., N-1 its next output for a 0 input is 0.5 * (N - 1).
@@ -398,3 +400,29 @@ def test_a_signal_handler_making_a_host_while_the_first_is_made_waits_for_nothin
         """)
     assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
     assert "SHARED 1 True" in c.stdout and "BOOKED True" in c.stdout, c.stdout
+
+
+def _resident_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_the_memory_a_raising_allocator_left_to_the_module_is_given_back(capi, need):
+    # each call's 8 MB result lands in the module's memory, then is dropped with the exception
+    need(SCI_BLOCK_FIR)
+
+    def refuses(y):
+        raise ZeroDivisionError("no buffer")
+
+    host = Host(capi, allocator=refuses)
+    f = host.create(SCI_BLOCK_FIR)
+    host.set(f, SCI_TAPS, [1.0])
+    ce, x = np.ones(10**6, bool), np.ones(10**6)
+    with pytest.raises(ZeroDivisionError):
+        host.proc(f, ce, x)
+    before = _resident_bytes()
+    for _ in range(30):
+        with pytest.raises(ZeroDivisionError):
+            host.proc(f, ce, x)
+    assert _resident_bytes() - before < 100 * 2**20, "the memory of each dropped result stayed"
+    host.destroy(f)
