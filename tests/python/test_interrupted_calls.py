@@ -5,11 +5,13 @@ working. A case that could end the process runs in a child: the fault these guar
 
 import os
 import re
+import subprocess
+import sys
 import textwrap
 
-import numpy as np
 import pytest
-from tandrel_host import SCI_BLOCK_FIR, SCI_RESET, SCI_TAPS, Host, clock_record, record
+from conftest import HOST_DIR
+from tandrel_host import SCI_BLOCK_FIR, SCI_RESET, SCI_TAPS, clock_record, record
 
 # A FIR long enough that a call on it lasts well past the signal's 50 ms: taps 1 and 0.5, then
 # zeros. After the stream 0, 1, ..., N-1 its next output for a 0 input is 0.5 * (N - 1).
@@ -402,27 +404,45 @@ def test_a_signal_handler_making_a_host_while_the_first_is_made_waits_for_nothin
     assert "SHARED 1 True" in c.stdout and "BOOKED True" in c.stdout, c.stdout
 
 
-def _resident_bytes():
+MEMORY_GIVEN_BACK = """
+import os, sys
+import numpy as np
+sys.path.insert(0, HOST_DIR)
+from tandrel_host import Host, SCI_BLOCK_FIR, SCI_TAPS
+
+
+def resident_bytes():
     with open("/proc/self/statm") as f:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def test_the_memory_a_raising_allocator_left_to_the_module_is_given_back(capi, need):
-    # each call's 8 MB result lands in the module's memory, then is dropped with the exception
-    need(SCI_BLOCK_FIR)
+def refuses(y):
+    raise ZeroDivisionError("no buffer")
 
-    def refuses(y):
-        raise ZeroDivisionError("no buffer")
 
-    host = Host(capi, allocator=refuses)
-    f = host.create(SCI_BLOCK_FIR)
-    host.set(f, SCI_TAPS, [1.0])
-    ce, x = np.ones(10**6, bool), np.ones(10**6)
-    with pytest.raises(ZeroDivisionError):
+host = Host(LIB, allocator=refuses)
+f = host.create(SCI_BLOCK_FIR)
+host.set(f, SCI_TAPS, [1.0])
+ce, x = np.ones(10**6, bool), np.ones(10**6)
+for i in range(31):
+    if i == 1:
+        before = resident_bytes()
+    try:
         host.proc(f, ce, x)
-    before = _resident_bytes()
-    for _ in range(30):
-        with pytest.raises(ZeroDivisionError):
-            host.proc(f, ce, x)
-    assert _resident_bytes() - before < 100 * 2**20, "the memory of each dropped result stayed"
-    host.destroy(f)
+    except ZeroDivisionError:
+        pass
+print("GREW", (resident_bytes() - before) // 2**20, "MB")
+"""
+
+
+def test_the_memory_a_raising_allocator_left_to_the_module_is_given_back(capi, need):
+    # each call's 8 MB result lands in the module's memory, then is dropped with the exception; a
+    # sanitizer's quarantine would hold freed memory back, so it gets none
+    need(SCI_BLOCK_FIR)
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0")
+    script = MEMORY_GIVEN_BACK.replace("HOST_DIR", repr(HOST_DIR)).replace("LIB", repr(capi))
+    run = subprocess.run([sys.executable, "-c", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         timeout=300)
+    assert run.returncode == 0, run.stderr.decode()[-2000:]
+    grew = int(re.search(rb"GREW (-?\d+) MB", run.stdout).group(1))
+    assert grew < 100, "the memory of each dropped result stayed: %d MB more after 30 calls" % grew
