@@ -769,3 +769,41 @@ def layout_table(form, shape_classes, dtype_groups, zero_one=lambda shape, dt: F
             else:
                 # 37 * k: k's layouts, and a masked form's data and mask layouts, vary together
                 yield Case(base_array(dt, shape, values), form, 37 * k)
+
+
+# Types whose metaclass raises on lookups, raises on hashing and comparing, or poses as float (the
+# same hash, equal to everything). Whatever an object of such a type says of itself (7.0, a
+# length of 1), it is no number. Where the lookups raise, the type has no sequence methods of its
+# own, so that they are looked up.
+class RaisesOnLookups(type):
+    def __getattr__(cls, name):
+        raise RuntimeError("no lookups")
+
+
+class RaisesOnHash(type):
+    def __hash__(cls):
+        raise RuntimeError("no hash")
+
+    def __eq__(cls, other):
+        raise RuntimeError("no comparing")
+
+
+class PosesAsFloat(type):
+    def __hash__(cls):
+        return hash(float)
+
+    def __eq__(cls, other):
+        return True
+
+    def __getattribute__(cls, name):
+        if name in ("__name__", "__mro__", "__dict__", "__class__"):
+            return type.__getattribute__(cls, name)
+        raise RuntimeError("no lookups")
+
+
+_SAYS_SEVEN = {"__float__": lambda s: 7.0, "__index__": lambda s: 7, "__int__": lambda s: 7}
+_SEQUENCE_OF_SEVEN = dict(_SAYS_SEVEN, __len__=lambda s: 1, __getitem__=lambda s, i: 7.0)
+Unlookable = RaisesOnLookups("Unlookable", (), dict(_SAYS_SEVEN))
+Unhashable = RaisesOnHash("Unhashable", (), dict(_SEQUENCE_OF_SEVEN))
+FloatPoser = PosesAsFloat("FloatPoser", (), dict(_SEQUENCE_OF_SEVEN))
+ODD_TYPES = [Unlookable, Unhashable, FloatPoser]

@@ -22,6 +22,7 @@ from fractions import Fraction
 import numpy as np
 import pytest
 import tandrel_host
+from host_value_forms import FloatPoser, Unhashable, Unlookable
 from tandrel_host import (
     SCI_BLOCK_BINBUFF,
     SCI_BLOCK_CIRCBUFF,
@@ -252,39 +253,6 @@ class HoldsItself(numbers.Number):
         a[()] = self
         return a
 
-
-class RaisesOnLookups(type):
-    def __getattr__(cls, name):
-        raise RuntimeError("no lookups")
-
-
-class RaisesOnHash(type):
-    def __hash__(cls):
-        raise RuntimeError("no hash")
-
-    def __eq__(cls, other):
-        raise RuntimeError("no comparing")
-
-
-class SaysItIsFloat(type):
-    """Hashes as float and equals everything; every other lookup raises."""
-
-    def __hash__(cls):
-        return hash(float)
-
-    def __eq__(cls, other):
-        return True
-
-    def __getattribute__(cls, name):
-        if name in ("__name__", "__mro__", "__dict__", "__class__"):
-            return type.__getattribute__(cls, name)
-        raise RuntimeError("no lookups")
-
-
-SEQUENCE_METHODS = {"__len__": lambda s: 1, "__getitem__": lambda s, i: 1.0, "__float__": lambda s: 7.0}
-Unlookable = RaisesOnLookups("Unlookable", (), {})
-Unhashable = RaisesOnHash("Unhashable", (), dict(SEQUENCE_METHODS))
-PosesAsFloat = SaysItIsFloat("PosesAsFloat", (), dict(SEQUENCE_METHODS))
 
 
 class IndexOnly:
@@ -576,9 +544,9 @@ REFUSED = [
     ("metaclass_hash_as_element", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, Unhashable()]), TypeError,
      "value: looking at its type at index 1 raised RuntimeError: no hash"),
     # a type that says it is float (same hash, equal) is no float: its own __float__ is never asked
-    ("metaclass_claims_float", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, PosesAsFloat()]), TypeError,
+    ("metaclass_claims_float", lambda h, f, c: h.set(f, SCI_TAPS, [1.0, FloatPoser()]), TypeError,
      "value: looking at its type at index 1 raised RuntimeError: no lookups"),
-    ("metaclass_claims_float_in_clock", lambda h, f, c: h.proc(f, [1, PosesAsFloat()], [1.0, 2.0]), TypeError,
+    ("metaclass_claims_float_in_clock", lambda h, f, c: h.proc(f, [1, FloatPoser()], [1.0, 2.0]), TypeError,
      "ce: looking at its type at index 1 raised RuntimeError: no lookups"),
     # a bool is no code, as it is no handle
     ("block_type_true", lambda h, f, c: h.create(True), TypeError, "block_type: expected an integer, got bool True"),

@@ -28,6 +28,7 @@ from host_value_forms import (
     FORMS,
     HUGE_INT,
     NUMERIC,
+    ODD_TYPES,
     VALUE_SHAPES,
     Case,
     Lazy,
@@ -1138,42 +1139,8 @@ def test_a_block_built_by_hand_is_refused_even_as_a_copy_of_a_live_one(rig):
         assert host.get(h, SCI_GAIN) == 2.0
 
 
-# Types whose metaclass raises on lookups, raises on hashing and comparing, or poses as float (the
-# same hash, equal to everything): whatever such a type's object says of itself (7.0, a length
-# of 1), it is no number, wherever it stands, and its refusal names the argument and its index.
-class _RaisesOnLookups(type):
-    def __getattr__(cls, name):
-        raise RuntimeError("no lookups")
-
-
-class _RaisesOnHash(type):
-    def __hash__(cls):
-        raise RuntimeError("no hash")
-
-    def __eq__(cls, other):
-        raise RuntimeError("no comparing")
-
-
-class _PosesAsFloat(type):
-    def __hash__(cls):
-        return hash(float)
-
-    def __eq__(cls, other):
-        return True
-
-    def __getattribute__(cls, name):
-        if name in ("__name__", "__mro__", "__dict__", "__class__"):
-            return type.__getattribute__(cls, name)
-        raise RuntimeError("no lookups")
-
-
-_SAYS_SEVEN = {"__float__": lambda s: 7.0, "__index__": lambda s: 7, "__int__": lambda s: 7}
-_SEQUENCE_OF_SEVEN = dict(_SAYS_SEVEN, __len__=lambda s: 1, __getitem__=lambda s, i: 7.0)
-# (where the lookups raise, the type has no sequence methods of its own, so that they are looked up)
-ODD_TYPES = [_RaisesOnLookups("OddRaisesOnLookups", (), dict(_SAYS_SEVEN)),
-             _RaisesOnHash("OddRaisesOnHash", (), dict(_SEQUENCE_OF_SEVEN)),
-             _PosesAsFloat("OddPosesAsFloat", (), dict(_SEQUENCE_OF_SEVEN))]
-
+# Objects of types whose metaclass raises or lies stand as the whole argument or among plain
+# elements: each is refused, naming the argument and its index.
 # (argument, send(host, fir, value)): the value stands as the whole argument or among plain elements
 ODD_PLACES = [
     ("value", lambda host, h, v: host.set(h, SCI_TAPS, v)),
