@@ -1262,29 +1262,37 @@ def _check_booked(block, book):
     return address
 
 
-def _raw_address(h):
-    """The address a raw export is given as h, converted once as ctypes converts it (an int, a
-    c_void_p, a c_char_p, bytes, an object's _as_parameter_ ...): None for a null handle."""
-    return ctypes.cast(_as_ctypes_reads_it(h), ctypes.c_void_p).value
-
-
 # What ctypes converts as it is; anything else it reads through its _as_parameter_.
 _CTYPES_TAKES = (int, bytes, str, type(None), ctypes._SimpleCData, ctypes._Pointer, ctypes.Array, ctypes.Structure,
                  ctypes.Union, ctypes._CFuncPtr, type(ctypes.byref(ctypes.c_int())))
-_AS_PARAMETER_DEPTH = 64  # deeper, ctypes meets the recursion limit on its own
 
 
-def _as_ctypes_reads_it(arg):
-    """arg as ctypes will read it, its _as_parameter_ read here, level by level: ctypes folds what
-    that raises (Ctrl-C's KeyboardInterrupt, a signal handler's exception) into ArgumentError."""
-    for _ in range(_AS_PARAMETER_DEPTH):
-        if _is(arg, _CTYPES_TAKES):
-            break
-        given = getattr(arg, "_as_parameter_", _ABSENT)
-        if given is _ABSENT:
-            break  # ctypes refuses it
-        arg = given
-    return arg
+class _Parameter:
+    """The end of an argument's _as_parameter_ chain, which ctypes converts as it converts any
+    _as_parameter_ (a structure there is no pointer to it, for one)."""
+
+    __slots__ = ("_as_parameter_",)
+
+    def __init__(self, value):
+        self._as_parameter_ = value
+
+
+def _as_ctypes_reads_it(arg, position):
+    """arg for a raw export (position counts from 1): as it is where ctypes takes it so, else the
+    end of its _as_parameter_ chain, each link read here once, so that what one raises (Ctrl-C's
+    KeyboardInterrupt included) is raised as it is; ctypes would fold it into ArgumentError. A
+    Block ends a chain as itself: the helper sends its address, checked at the call. A chain
+    deeper than the recursion limit raises RecursionError, where ctypes would run off its stack."""
+    value = arg
+    for _ in range(sys.getrecursionlimit()):
+        if _is(value, _CTYPES_TAKES) or _is(value, Block):
+            return value if value is arg or _is(value, Block) else _Parameter(value)
+        link = getattr(value, "_as_parameter_", _ABSENT)
+        if link is _ABSENT:
+            raise ctypes.ArgumentError("argument %d: TypeError: expected a ctypes argument or an object with "
+                                       "_as_parameter_, got %s" % (position, _type_name(value)))
+        value = link
+    raise RecursionError("argument %d: an _as_parameter_ chain deeper than the recursion limit" % position)
 
 
 # ---- the helper that makes the calls
@@ -1356,7 +1364,7 @@ class _Library:
 
     def run(self, host, name, block, a=None, b=None):
         """An export called for one of host's methods: block is the Block the call is on (for
-        create, Block.__new__(Block), which becomes the new block's handle), a and b codes or
+        create, the unbooked Block that becomes the new block's handle), a and b codes or
         (array, code) records, all checked; gives the export's outcome as the helper gives it.
         The helper reads and writes the book in the same step as the call."""
         with self.lock:
@@ -1366,39 +1374,31 @@ class _Library:
                                         host._allocation_hook)
             except self.helper.NotBooked:
                 raise self._not_booked(block) from None
-            except BaseException:
-                self._undo_create(host, name, block)
-                raise
             finally:
                 self.caller = caller
 
-    def call(self, host, name, fn, args):
-        """A raw export, fn(*args) on behalf of host, one call at a time; a Block argument must still live."""
+    def call(self, host, name, fn, args, made=None):
+        """A raw export, fn(*args) on behalf of host, one call at a time; a Block argument must
+        still live. made is the unbooked Block a create books as its new block's handle."""
+        if name in _MAKE_RESULTS:
+            host._local.pending = None  # this call's result replaces it, or none does if it raises first
         with self.lock:
-            block = None
+            block = made
             caller, self.caller = self.caller, host
             try:
-                if name == "scipy_create":
-                    block = Block.__new__(Block)  # the handle to book if the library makes a block
-                elif name in _ON_A_BLOCK and args:
-                    if type(args[0]) is Block or _is(args[0], Block):
-                        block = args[0]  # the helper sends the address the book names it at
+                given = [_as_ctypes_reads_it(arg, i + 1) for i, arg in enumerate(args)]
+                if name in _ON_A_BLOCK and given:
+                    if _is(given[0], Block):
+                        block = given[0]  # the helper sends the address the book names it at
                     else:
-                        args = (_raw_address(args[0]),) + args[1:]  # converted once, as ctypes converts it
-                first = 1 if block is not None and name != "scipy_create" else 0  # a Block's address is the helper's
-                args = args[:first] + tuple(map(_as_ctypes_reads_it, args[first:]))
-                if name in _MAKE_RESULTS:
-                    host._local.pending = None  # this call's result replaces it, or none does if it raises
-                returned, result = self.helper.call_ctypes(name, _KINDS.get(name, -1), fn, args, block, host._booking,
-                                                           host._allocation_hook)
+                        given[0] = ctypes.cast(given[0], ctypes.c_void_p).value  # converted once
+                returned, result = self.helper.call_ctypes(name, _KINDS.get(name, -1), fn, tuple(given), block,
+                                                           host._booking, host._allocation_hook)
             except self.helper.NotBooked:
                 raise self._not_booked(block) from None
             except ctypes.ArgumentError as e:
                 if "RecursionError" in str(e):  # ctypes folds what converting an argument raised into its own
                     raise RecursionError(_text_of(e)) from e
-                raise
-            except BaseException:
-                self._undo_create(host, name, block)
                 raise
             finally:
                 self.caller = caller
@@ -1406,21 +1406,24 @@ class _Library:
                 host._hold(result)
             return returned
 
+    def creating(self, host, make):
+        """make(made), a create that books its new block's handle as made, an unbooked Block: what
+        is raised once the library has made it (Ctrl-C in the library's call is raised as the
+        call returns) destroys the block again, since no handle of it reaches the caller."""
+        made = Block.__new__(Block)
+        try:
+            return make(made)
+        except BaseException:
+            if _BLOCK_MADE(made) is True and _BLOCK_ADDRESS(made) is not None:
+                with self.lock:
+                    self.helper.call("scipy_destroy", _KINDS["scipy_destroy"], self.addresses["scipy_destroy"], made,
+                                     None, None, host._booking, None)
+            raise
+
     def _not_booked(self, block):
         """The ValueError for a block the helper found the book not to name, saying why."""
         _check_booked(block, self.blocks)
         return ValueError("h: %s is not a block of this Host" % Block.__repr__(block))
-
-    def _undo_create(self, host, name, made):
-        """Destroys the block a create made when the call raises as it returns (Ctrl-C in the
-        library's call is raised there): no handle of it would reach the caller."""
-        if name != "scipy_create" or made is None or _BLOCK_MADE(made) is not True or _BLOCK_ADDRESS(made) is None:
-            return
-        try:
-            self.helper.call("scipy_destroy", _KINDS["scipy_destroy"], self.addresses["scipy_destroy"], made, None,
-                             None, host._booking, None)
-        except Exception:  # noqa: S110 (the caller gets the exception that interrupted the create)
-            pass
 
     def _calling_host(self):
         """The Host whose call is running, else the one that registered last (None if none):
@@ -1462,10 +1465,13 @@ class _Exports:
             setattr(self, name, self._bound(name, getattr(library.raw, name), host))
 
     def _bound(self, name, fn, host):
-        call = self._library.call
-
-        def export(*args):
-            return call(host, name, fn, args)
+        call, library = self._library.call, self._library
+        if name == "scipy_create":
+            def export(*args):
+                return library.creating(host, lambda made: call(host, name, fn, args, made))
+        else:
+            def export(*args):
+                return call(host, name, fn, args)
 
         export.__name__ = name
         return export
@@ -1612,7 +1618,8 @@ class Host:
         return h
 
     def create(self, block_type):
-        return self.lib.run("scipy_create", Block.__new__(Block), c_int(block_type, "block_type"))
+        block_type = c_int(block_type, "block_type")
+        return self._library.creating(self, lambda made: self.lib.run("scipy_create", made, block_type))
 
     def destroy(self, h):
         self.lib.run("scipy_destroy", self._block(h))

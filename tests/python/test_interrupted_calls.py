@@ -364,7 +364,7 @@ def test_what_converting_a_raw_argument_raises_is_raised_as_it_is(child, need):
     assert "GET [0.5]" in c.stdout
 
 
-def test_a_raw_call_that_makes_no_result_leaves_the_held_one(host, need):
+def test_only_a_raw_call_that_makes_a_result_lets_go_of_the_held_one(host, need):
     need(SCI_BLOCK_FIR)
     f = host.create(SCI_BLOCK_FIR)
     taps, taps_arr = record([1.0])
@@ -375,6 +375,16 @@ def test_a_raw_call_that_makes_no_result_leaves_the_held_one(host, need):
     host.lib.scipy_set(f, SCI_TAPS, taps)
     host.lib.scipy_exec(f, SCI_RESET)
     assert host.take().buffer.tolist() == [2.0, 3.0]
+    assert host.take() is None
+    # one that would, and raises before the library is called, lets go of it all the same
+    class NoAddress:
+        @property
+        def _as_parameter_(self):
+            raise ZeroDivisionError("no address")
+
+    host.lib.scipy_proc(f, ce, x)
+    with pytest.raises(ZeroDivisionError):
+        host.lib.scipy_get(NoAddress(), SCI_TAPS)
     assert host.take() is None
     host.destroy(f)
 
@@ -446,3 +456,62 @@ def test_the_memory_a_raising_allocator_left_to_the_module_is_given_back(capi, n
     assert run.returncode == 0, run.stderr.decode()[-2000:]
     grew = int(re.search(rb"GREW (-?\d+) MB", run.stdout).group(1))
     assert grew < 100, "the memory of each dropped result stayed: %d MB more after 30 calls" % grew
+
+
+# Raw arguments behind _as_parameter_ chains: read as ctypes reads them, but by the module, so that
+# nothing ctypes would fold into ArgumentError, or follow off its stack, gets there.
+AS_PARAMETER = """
+class W:
+    def __init__(self, value):
+        self._as_parameter_ = value
+
+class Raises:
+    @property
+    def _as_parameter_(self):
+        raise ZeroDivisionError("no address")
+
+def chain(end, n):
+    for _ in range(n):
+        end = W(end)
+    return end
+
+cycle = W(None)
+cycle._as_parameter_ = cycle
+host = Host(LIB)
+f = host.create(SCI_BLOCK_FIR)
+host.set(f, SCI_TAPS, [0.5])
+gone = host.create(SCI_BLOCK_FIR)
+host.destroy(gone)
+ce, ce_keep = clock_record([1])
+x, x_keep = record([2.0])
+ctypes.CDLL(None).fflush(None)
+try:
+    CALL
+    print("GAVE", host.take().buffer.tolist())
+except BaseException as e:
+    print("RAISED", type(e).__name__, str(e)[:60])
+"""
+
+AS_PARAMETER_CASES = [
+    ("cyclic_handle", "host.lib.scipy_get(cycle, SCI_TAPS)", "RAISED RecursionError"),
+    ("cyclic_record", "host.lib.scipy_proc(f, cycle, ctypes.byref(x))", "RAISED RecursionError"),
+    ("handle_deeper_than_the_limit", "host.lib.scipy_get(chain(f, 10**5), SCI_TAPS)", "RAISED RecursionError"),
+    ("handle_behind_a_chain", "host.lib.scipy_get(chain(f, 100), SCI_TAPS)", "GAVE [0.5]"),
+    ("address_behind_a_chain", "host.lib.scipy_get(chain(f.address, 3), SCI_TAPS)", "GAVE [0.5]"),
+    ("record_behind_a_chain", "host.lib.scipy_proc(f, chain(ctypes.byref(ce), 2), ctypes.byref(x))", "GAVE [1.0]"),
+    # ctypes takes no structure through _as_parameter_, only a pointer to one
+    ("structure_behind_a_chain", "host.lib.scipy_proc(f, chain(ce, 1), ctypes.byref(x))", "RAISED ArgumentError"),
+    ("raising_link", "host.lib.scipy_get(chain(Raises(), 2), SCI_TAPS)", "RAISED ZeroDivisionError"),
+    ("no_link", "host.lib.scipy_get(chain(1.5, 1), SCI_TAPS)", "RAISED ArgumentError"),
+    # a Block met in a chain is checked at the call, as a Block given is
+    ("destroyed_block_behind_a_chain", "host.lib.scipy_get(chain(gone, 2), SCI_TAPS)",
+     "RAISED ValueError h: <Block of type 1 destroyed> is not a block of thi"),
+]
+
+
+@pytest.mark.parametrize("name,call,outcome", AS_PARAMETER_CASES, ids=[c[0] for c in AS_PARAMETER_CASES])
+def test_a_raw_argument_behind_as_parameter_is_read_as_ctypes_reads_it(child, need, name, call, outcome):
+    need(SCI_BLOCK_FIR)
+    c = child(AS_PARAMETER.replace("CALL", call))
+    assert c.returncode == 0, (c.returncode, c.stdout[-1500:], c.stderr[-1500:])
+    assert outcome in c.stdout, c.stdout[-500:]
