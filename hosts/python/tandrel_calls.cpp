@@ -71,7 +71,7 @@ PyType_Slot buffer_slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(buffer_dea
                               {Py_bf_getbuffer, reinterpret_cast<void*>(buffer_get)},
                               {Py_tp_doc, const_cast<char*>("memory of the host's own that a result landed in")},
                               {0, nullptr}};
-PyType_Spec buffer_spec = {"_tandrel_calls.Buffer", sizeof(Buffer), 0, Py_TPFLAGS_DEFAULT, buffer_slots};
+PyType_Spec buffer_type_form = {"_tandrel_calls.Buffer", sizeof(Buffer), 0, Py_TPFLAGS_DEFAULT, buffer_slots};
 PyTypeObject* BufferType = nullptr;
 
 // ---- the call in progress on this thread
@@ -389,7 +389,7 @@ PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
       outcome = Py_None;
     }
   } else if (kind == GET || kind == GEN || kind == PROC) {
-    outcome = result_of(&c);
+    if (!c.raised_type) outcome = result_of(&c);  // else the result is dropped with what was raised
   } else {
     Py_INCREF(Py_None);
     outcome = Py_None;
@@ -445,11 +445,11 @@ PyObject* call_ctypes(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     bool booked = true;
     if (kind == CREATE && returned != Py_None) {
       booked = adopt(booking, block, returned, n ? PyTuple_GET_ITEM(given, 0) : Py_None);
-      Py_SETREF(returned, booked ? Py_NewRef(block) : returned);
+      if (booked) Py_SETREF(returned, Py_NewRef(block));
     } else if (kind == DESTROY && address && PyLong_CheckExact(address)) {
       booked = let_go(booking, address);
     }
-    PyObject* result = booked ? result_of(&c) : nullptr;
+    PyObject* result = booked && !c.raised_type ? result_of(&c) : nullptr;
     outcome = result ? PyTuple_Pack(2, returned, result) : nullptr;
     Py_DECREF(returned);
     Py_XDECREF(result);
@@ -479,7 +479,7 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_tandrel_calls", nullptr, -1, 
 }  // namespace
 
 PyMODINIT_FUNC PyInit__tandrel_calls() {
-  BufferType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&buffer_spec));
+  BufferType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&buffer_type_form));
   if (!BufferType) return nullptr;
   name_address = PyUnicode_InternFromString("_address");
   name_host = PyUnicode_InternFromString("_host");

@@ -1306,21 +1306,19 @@ def _load_helper(path):
     directory) where it is first needed, else the one already loaded."""
     global _helper
     if _helper is None:
+        import importlib
         import importlib.machinery
-        import importlib.util
 
         where = os.path.dirname(os.path.realpath(path))
-        for suffix in importlib.machinery.EXTENSION_SUFFIXES:
-            candidate = os.path.join(where, _HELPER + suffix)
-            if os.path.exists(candidate):
-                spec = importlib.util.spec_from_file_location(_HELPER, candidate)
-                module = importlib.util.module_from_spec(spec)
-                spec.loader.exec_module(module)
-                _helper = module
-                break
-        else:
+        if not any(os.path.exists(os.path.join(where, _HELPER + suffix))
+                   for suffix in importlib.machinery.EXTENSION_SUFFIXES):
             raise ImportError("%s: not found beside %s; the project's build makes it with the library"
                               % (_HELPER, os.path.realpath(path)))
+        sys.path.insert(0, where)  # for this import only: the helper, not whatever else lies there
+        try:
+            _helper = importlib.import_module(_HELPER)
+        finally:
+            sys.path.remove(where)
     return _helper
 
 
